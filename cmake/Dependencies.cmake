@@ -1,0 +1,23 @@
+# Third-party pieces, all from Debian's packages (scripts/install-deps installs them).
+
+# toml++, header-only in both builds. The cross build must not see the host's whole include
+# folder, so it gets a folder of its own that holds only a link to the toml++ headers.
+find_path(TOMLPLUSPLUS_HEADERS toml++/toml.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(tomlInclude ${CMAKE_BINARY_DIR}/third_party/include)
+file(MAKE_DIRECTORY ${tomlInclude})
+file(CREATE_LINK ${TOMLPLUSPLUS_HEADERS}/toml++ ${tomlInclude}/toml++ SYMBOLIC)
+add_library(tomlplusplus_header_only INTERFACE)
+target_include_directories(tomlplusplus_header_only SYSTEM INTERFACE ${tomlInclude})
+target_compile_definitions(tomlplusplus_header_only INTERFACE TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=0)
+
+# Google Test, built from Debian's sources with whichever compiler this build uses.
+find_path(GOOGLETEST_SOURCES CMakeLists.txt PATHS /usr/src/googletest NO_CMAKE_FIND_ROOT_PATH
+          NO_DEFAULT_PATH REQUIRED)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+add_subdirectory(${GOOGLETEST_SOURCES} ${CMAKE_BINARY_DIR}/third_party/googletest EXCLUDE_FROM_ALL SYSTEM)
+include(GoogleTest)
+
+if(NOT WIN32)
+  find_package(benchmark REQUIRED)
+endif()

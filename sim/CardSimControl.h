@@ -1,0 +1,105 @@
+#pragma once
+
+// The simulated card bank's control API, for tests, benchmarks and the demo: load a scenario,
+// drive interrupts, inputs and time, and read back what reached the bank.
+//
+// The exported part is plain C so that it crosses the DLL boundary on Windows (cardsim.dll);
+// natively it is linked in with the bank. The inline C++ helpers below wrap it.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DriverCall.h"
+
+extern "C" {
+
+// Replaces the whole bank. Pending requests of the old bank end with error 995. Returns 1 on
+// success; 0 with the one-line error copied into `error` (truncated to errorSize, always
+// terminated when errorSize > 0) and an empty bank. `sourceName` names the text in errors.
+int DRIVER_CALL cardsim_load_scenario_text(const char* text, std::size_t length,
+                                           const char* sourceName, char* error,
+                                           std::size_t errorSize);
+int DRIVER_CALL cardsim_load_scenario_file(const char* path, char* error, std::size_t errorSize);
+void DRIVER_CALL cardsim_load_demo_bank(void);
+
+// Time. The bank starts on the real steady clock. The manual clock stands still until advanced;
+// advancing runs every generator tick and watchdog time-out that falls due, in time order, on
+// the calling thread.
+void DRIVER_CALL cardsim_use_manual_clock(void);
+void DRIVER_CALL cardsim_advance_clock_to(std::int64_t nowMs);
+std::int64_t DRIVER_CALL cardsim_now_ms(void);
+
+// Events. An interrupt completes the card's pending WaitForIRQ (returns 1 when a wait took it;
+// an interrupt with no wait pending is lost, as on the card). New inputs on a change-of-state
+// card raise a change-of-state interrupt, which completes a pending COSWaitForIRQ or WaitForIRQ.
+int DRIVER_CALL cardsim_raise_interrupt(int card);
+int DRIVER_CALL cardsim_set_inputs(int card, const std::uint8_t* bytes, std::size_t length);
+// Blocks until the card has a pending request or the timeout passes (real time); 1 if pending.
+int DRIVER_CALL cardsim_wait_until_pending(int card, int timeoutMs);
+int DRIVER_CALL cardsim_has_pending(int card);
+
+// Ports: the value a read of `port` answers (a watchdog card's base + 4 answers its running
+// flag in bit 0 whatever is set here).
+void DRIVER_CALL cardsim_set_port(std::uint32_t port, std::uint8_t value);
+
+// Observation.
+// The call trace: off until started; every driver operation while on, one line each, in order:
+//   GetNumCards()                      QueryCardInfo(1, 256)   (card, name size given)
+//   WaitForIRQ(0)                      COSWaitForIRQ(1, 2)     (card, groups)
+//   AbortRequest(0)                    WDGInit(3)              WDGHandleIRQ(3, 5)
+//   WDGSetTimeout(3, 2000, 2.08333)    WDGSetResetDuration(3, 1, 2.08333)   (doubles as %g)
+//   WDGStart(3)  WDGStop(3)  WDGPet(3)  WDGReadTemp(3)  WDGReadStatus(3)  EmergencyReboot()
+//   InPortB(0x61)                      OutPortB(0x2CB, 0x00)   (ports and bytes in upper-case hex)
+void DRIVER_CALL cardsim_start_trace(void);
+// When the trace so far fits in `size`, copies it as lines ending in '\n', clears it and
+// returns its length; otherwise copies and clears nothing and returns the length it needs.
+// The trace keeps running.
+std::size_t DRIVER_CALL cardsim_take_trace(char* buffer, std::size_t size);
+void DRIVER_CALL cardsim_stop_trace(void);
+
+// How many EmergencyReboot calls the bank has recorded (it never reboots anything).
+int DRIVER_CALL cardsim_reboot_requests(void);
+// The action bits of the last WDGHandleIRQ that a watchdog time-out consumed, or -1.
+int DRIVER_CALL cardsim_last_watchdog_action(int card);
+
+}  // extern "C"
+
+namespace cardsim {
+
+// Empty on success, otherwise the one-line error.
+inline std::string LoadScenarioText(std::string_view text, std::string_view sourceName = "scenario") {
+  char error[512];
+  const std::string name(sourceName);
+  return cardsim_load_scenario_text(text.data(), text.size(), name.c_str(), error, sizeof error)
+             ? std::string()
+             : std::string(error);
+}
+
+inline std::string LoadScenarioFile(const std::string& path) {
+  char error[512];
+  return cardsim_load_scenario_file(path.c_str(), error, sizeof error) ? std::string()
+                                                                        : std::string(error);
+}
+
+// The trace lines since the last take.
+inline std::vector<std::string> TakeTrace() {
+  std::string text;
+  for (std::size_t needed = cardsim_take_trace(nullptr, 0); needed > text.size();) {
+    text.resize(needed + 4096);  // room for what other threads add meanwhile
+    needed = cardsim_take_trace(text.data(), text.size());
+    if (needed <= text.size()) text.resize(needed);
+  }
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    lines.emplace_back(text, start, end - start);
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace cardsim

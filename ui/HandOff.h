@@ -1,0 +1,53 @@
+#pragma once
+
+// The synchronous hand-off of a worker's report to the window's thread. The worker queues the
+// report and blocks until the window's thread has run it, or until the window is gone, when the
+// report is dropped unrun. Shared by both backends; each gives it a way to wake its window's
+// thread (a posted message, or the headless loop's condition variable).
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "FunctionRef.h"
+
+namespace ui {
+
+class HandOff {
+ public:
+  // `wake` is called, from a worker, after a report is queued; it must not block.
+  explicit HandOff(std::function<void()> wake);
+
+  // Worker side: true once the report has run on the window's thread, false when it was
+  // dropped because the window is gone.
+  bool Run(FunctionRef<void()> report);
+
+  // Window's thread: runs every report queued so far, in order, each releasing its worker.
+  void RunPending();
+  // Window's thread: the window is gone. Drops what is queued and everything handed over later.
+  void Close();
+  bool Closed() const;
+
+  // Window's thread (headless loop): blocks until a report is queued, the hand-off is closed,
+  // or the deadline passes; true when there is something to run.
+  bool WaitForReport(std::chrono::steady_clock::time_point deadline);
+
+ private:
+  struct Pending;
+
+  std::function<void()> wake_;
+  mutable std::mutex mutex_;
+  std::condition_variable queued_;
+  std::deque<Pending*> queue_;
+  bool closed_ = false;
+};
+
+// The hand-off of the running application; workers take it when they are created. Set by the
+// backend's application object.
+std::shared_ptr<HandOff> CurrentHandOff();
+void SetCurrentHandOff(std::shared_ptr<HandOff> handOff);
+
+}  // namespace ui
