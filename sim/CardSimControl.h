@@ -13,38 +13,38 @@
 #include <string_view>
 #include <vector>
 
-#include "DriverCall.h"
+#include "CardSimApi.h"
 
 extern "C" {
 
 // Replaces the whole bank. Pending requests of the old bank end with error 995. Returns 1 on
 // success; 0 with the one-line error copied into `error` (truncated to errorSize, always
 // terminated when errorSize > 0) and an empty bank. `sourceName` names the text in errors.
-int DRIVER_CALL cardsim_load_scenario_text(const char* text, std::size_t length,
+CARDSIM_API int cardsim_load_scenario_text(const char* text, std::size_t length,
                                            const char* sourceName, char* error,
                                            std::size_t errorSize);
-int DRIVER_CALL cardsim_load_scenario_file(const char* path, char* error, std::size_t errorSize);
-void DRIVER_CALL cardsim_load_demo_bank(void);
+CARDSIM_API int cardsim_load_scenario_file(const char* path, char* error, std::size_t errorSize);
+CARDSIM_API void cardsim_load_demo_bank(void);
 
 // Time. The bank starts on the real steady clock. The manual clock stands still until advanced;
 // advancing runs every generator tick and watchdog time-out that falls due, in time order, on
 // the calling thread.
-void DRIVER_CALL cardsim_use_manual_clock(void);
-void DRIVER_CALL cardsim_advance_clock_to(std::int64_t nowMs);
-std::int64_t DRIVER_CALL cardsim_now_ms(void);
+CARDSIM_API void cardsim_use_manual_clock(void);
+CARDSIM_API void cardsim_advance_clock_to(std::int64_t nowMs);
+CARDSIM_API std::int64_t cardsim_now_ms(void);
 
 // Events. An interrupt completes the card's pending WaitForIRQ (returns 1 when a wait took it;
 // an interrupt with no wait pending is lost, as on the card). New inputs on a change-of-state
 // card raise a change-of-state interrupt, which completes a pending COSWaitForIRQ or WaitForIRQ.
-int DRIVER_CALL cardsim_raise_interrupt(int card);
-int DRIVER_CALL cardsim_set_inputs(int card, const std::uint8_t* bytes, std::size_t length);
+CARDSIM_API int cardsim_raise_interrupt(int card);
+CARDSIM_API int cardsim_set_inputs(int card, const std::uint8_t* bytes, std::size_t length);
 // Blocks until the card has a pending request or the timeout passes (real time); 1 if pending.
-int DRIVER_CALL cardsim_wait_until_pending(int card, int timeoutMs);
-int DRIVER_CALL cardsim_has_pending(int card);
+CARDSIM_API int cardsim_wait_until_pending(int card, int timeoutMs);
+CARDSIM_API int cardsim_has_pending(int card);
 
 // Ports: the value a read of `port` answers (a watchdog card's base + 4 answers its running
 // flag in bit 0 whatever is set here).
-void DRIVER_CALL cardsim_set_port(std::uint32_t port, std::uint8_t value);
+CARDSIM_API void cardsim_set_port(std::uint32_t port, std::uint8_t value);
 
 // Observation.
 // The call trace: off until started; every driver operation while on, one line each, in order:
@@ -54,17 +54,17 @@ void DRIVER_CALL cardsim_set_port(std::uint32_t port, std::uint8_t value);
 //   WDGSetTimeout(3, 2000, 2.08333)    WDGSetResetDuration(3, 1, 2.08333)   (doubles as %g)
 //   WDGStart(3)  WDGStop(3)  WDGPet(3)  WDGReadTemp(3)  WDGReadStatus(3)  EmergencyReboot()
 //   InPortB(0x61)                      OutPortB(0x2CB, 0x00)   (ports and bytes in upper-case hex)
-void DRIVER_CALL cardsim_start_trace(void);
+CARDSIM_API void cardsim_start_trace(void);
 // When the trace so far fits in `size`, copies it as lines ending in '\n', clears it and
 // returns its length; otherwise copies and clears nothing and returns the length it needs.
 // The trace keeps running.
-std::size_t DRIVER_CALL cardsim_take_trace(char* buffer, std::size_t size);
-void DRIVER_CALL cardsim_stop_trace(void);
+CARDSIM_API std::size_t cardsim_take_trace(char* buffer, std::size_t size);
+CARDSIM_API void cardsim_stop_trace(void);
 
 // How many EmergencyReboot calls the bank has recorded (it never reboots anything).
-int DRIVER_CALL cardsim_reboot_requests(void);
+CARDSIM_API int cardsim_reboot_requests(void);
 // The action bits of the last WDGHandleIRQ that a watchdog time-out consumed, or -1.
-int DRIVER_CALL cardsim_last_watchdog_action(int card);
+CARDSIM_API int cardsim_last_watchdog_action(int card);
 
 }  // extern "C"
 
