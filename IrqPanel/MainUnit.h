@@ -95,9 +95,13 @@ class TMainForm : public ui::Form {
 
  private:
   int SelectedCard() const { return CardCombo.ItemIndex(); }
+  // The card's record, or null for an index outside the table (no card selected).
+  TCardData* CardAt(int card);
   void RefreshIfSelected(int card);
   void ShowLog(int card);
   void NoCardView();
+  std::uint32_t WatchdogActionCode() const;
+  static bool WatchdogRunning(const TCardData& card);
 
   // What the log view holds, so a refresh of the same card only appends: the card whose log it
   // shows (-1: none) and how much of that log.

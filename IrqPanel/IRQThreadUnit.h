@@ -1,0 +1,33 @@
+#pragma once
+
+// The interrupt wait worker: waits on one card over and over, hands each interrupt to the
+// window's thread, and reports why it stopped when a wait fails.
+
+#include <cstdint>
+
+#include "MainUnit.h"
+#include "Thread.h"
+
+class TIRQThread : public ui::Thread {
+ public:
+  // Created suspended: set the fields, then Start. Reports go to `form`, on its thread.
+  explicit TIRQThread(TMainForm& form) : form_(form) {}
+
+  // Set before the start.
+  std::uint32_t COSGroups = 0;  // 0: generic mode; else change-of-state mode with these groups
+  int CardNum = 0;
+
+  // The worker's own.
+  TCOSData COSData;
+  std::uint32_t ErrorCode = 0;
+
+ protected:
+  void Execute() override;
+
+ private:
+  // Only dereferenced inside reports, which run on the window's thread while the window exists.
+  TMainForm& form_;
+};
+
+// The worker's last log message for the OS error code of its failed wait.
+const char* IRQFinalMessage(std::uint32_t errorCode);

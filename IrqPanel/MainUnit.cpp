@@ -1,0 +1,374 @@
+#include "MainUnit.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "CardText.h"
+#include "IRQThreadUnit.h"
+#include "KEVRA32.h"
+#include "Locale.h"
+#include "MessageBox.h"
+#include "TALWDM.h"
+
+namespace {
+
+using ui::Align;
+using ui::Placement;
+
+constexpr ui::Anchors kLeftTop{};
+constexpr ui::Anchors kAllSides{true, true, true, true};
+
+Placement At(int left, int top, int width, int height, int tabOrder = -1) {
+  return {{left, top, width, height}, tabOrder, Align::None, kLeftTop};
+}
+
+// The name buffer of one query: 256 characters and a terminating zero the driver never sees.
+constexpr std::uint32_t kNameBufferSize = 256;
+constexpr std::size_t kMaxNameLength = 255;
+
+constexpr std::uint32_t kPortProbe = 0x61;
+constexpr std::uint32_t kWatchdogFlagOffset = 4;
+constexpr std::uint32_t kCOSAcknowledgeOffset = 11;
+constexpr double kWDGClockRate = 2.08333;
+constexpr unsigned kPetIntervalMs = 1000;
+constexpr unsigned kWaitIntervalMs = 100;
+constexpr std::uint32_t kPetPhaseTicks = 4;  // three pets, then the tick that starts waiting
+
+struct CardKind {
+  std::uint32_t deviceId;
+  std::uint32_t cosGroups;
+  bool isWatchdog;
+};
+
+constexpr CardKind kKnownCards[] = {
+    {0x7A10, 1, false}, {0x7A18, 1, false}, {0x7A20, 2, false}, {0x7B00, 0, true},
+    {0x7B08, 0, true},  {0x7B10, 0, true},  {0x7B11, 0, true},
+};
+
+constexpr const char* kCOSHelpText =
+    "TALWDM provides generic IRQ-handling functions for all cards and special IRQ-handling "
+    "functions for COS cards like this one.\r\n\r\n"
+    "Click \"Detect Generic IRQs\" to handle IRQs generically for the card selected above, or "
+    "\"Detect COS IRQs\" to handle IRQs for the card selected above by updating COS data.\r\n\r\n";
+
+constexpr const char* kWDGHelpText =
+    "TALWDM provides generic IRQ-handling functions for all cards and special functions for "
+    "watchdog cards like this one.\r\n\r\n"
+    "Click \"Detect Generic IRQs\" to handle IRQs generically for the card selected above, or "
+    "\"Handle Watchdog IRQ\" to handle the next IRQ for the card selected above with the "
+    "selected action.\r\n\r\n"
+    "You can also click \"Test Watchdog Timing\" to set the watchdog timer, pet it a few times, "
+    "then let it time out, \"Read Temp\" to read the temperature(if installed), \"Read Status\" "
+    "to read the card's status byte, or \"Reboot\" to quickly reboot your computer.\r\n\r\n";
+
+constexpr const char* kGenericHelpText =
+    "TALWDM provides generic IRQ-handling functions for all cards.\r\n\r\n"
+    "Click \"Detect Generic IRQs\" to handle IRQs for the card selected above.\r\n\r\n";
+
+constexpr const char* kNoCardsText =
+    "No cards found. The cards may not be installed, or they may be installed using a driver "
+    "other than TALWDM.sys.";
+
+constexpr const char* kLogSeparator = "\r\n\r\n";
+
+// The name a query returned: its reported length less the terminator, at most 255 characters,
+// and never past the first zero.
+std::string TakeName(const char* buffer, std::uint32_t nameSize) {
+  const std::size_t length = nameSize == 0 ? 0 : std::min<std::size_t>(nameSize - 1, kMaxNameLength);
+  return std::string(buffer, strnlen(buffer, length));
+}
+
+}  // namespace
+
+TMainForm::TMainForm()
+    : ui::Form("TALWDM Sample", 608, 412),
+      LogMemo(*this, {{369, 40, 231, 345}, 0, Align::Client, kLeftTop}),
+      Panel2(*this, {{0, 0, 600, 40}, 1, Align::Top, kLeftTop}, "Panel2"),
+      CardCombo(Panel2, {{8, 8, 584, 21}, 0, Align::None, kAllSides}),
+      ControlPanel(*this, {{0, 40, 369, 345}, 2, Align::Left, kLeftTop}),
+      WDGGroup(ControlPanel, At(188, 0, 169, 337, 0), "Watchdog"),
+      COSGroup(ControlPanel, At(8, 128, 169, 65, 1), "Change-Of-State"),
+      GenGroup(ControlPanel, At(8, 0, 169, 105, 2), "Generic"),
+      GenIRQButton(GenGroup, At(8, 16, 153, 25, 0), "Detect Generic IRQs"),
+      GenIRQLabel(GenGroup, At(8, 40, 153, 17)),
+      AbortButton(GenGroup, At(8, 72, 153, 25, 1), "Abort IRQ Detect"),
+      COSIRQButton(COSGroup, At(8, 16, 153, 25, 0), "Detect COS IRQs"),
+      COSDataLabel(COSGroup, At(8, 40, 153, 17)),
+      WDGIRQButton(WDGGroup, At(8, 16, 153, 24, 0), "Handle Watchdog IRQ"),
+      MostlySoftRestartRadio(WDGGroup, At(8, 40, 153, 16, 2), "\"Mostly Soft\" Restart"),
+      SoftRestartRadio(WDGGroup, At(8, 56, 153, 16, 1), "\"Soft\" Restart"),
+      NoRestartRadio(WDGGroup, At(8, 72, 153, 16, 4), "Do Not Restart"),
+      DisableWDGCheck(WDGGroup, At(8, 88, 153, 16, 3), "Disable Watchdog Timer"),
+      GoWDGButton(WDGGroup, At(8, 120, 153, 25, 5), "Test Watchdog Timing"),
+      CancelWDGButton(WDGGroup, At(8, 152, 153, 25, 6), "Cancel Watchdog Timing"),
+      TempButton(WDGGroup, At(8, 192, 153, 25, 7), "Read Temp"),
+      TempLabel(WDGGroup, At(8, 216, 153, 17)),
+      StatusButton(WDGGroup, At(8, 248, 153, 25, 8), "Read Status"),
+      StatusLabel(WDGGroup, At(8, 272, 153, 17)),
+      RebootButton(WDGGroup, At(8, 304, 153, 25, 9), "Reboot") {
+  SoftRestartRadio.SetChecked(true);
+  WDGTime.SetInterval(kWaitIntervalMs);
+  WDGTime.SetOnTimer([this] { WDGPetTimer(); });
+
+  OnCreate = [this] { FormCreate(); };
+  OnCloseQuery = [this] { return FormCloseQuery(); };
+  CardCombo.OnChange = [this] { CardComboChange(); };
+  GenIRQButton.OnClick = [this] { GenIRQButtonClick(); };
+  AbortButton.OnClick = [this] { AbortButtonClick(); };
+  COSIRQButton.OnClick = [this] { COSIRQButtonClick(); };
+  WDGIRQButton.OnClick = [this] { WDGIRQButtonClick(); };
+  GoWDGButton.OnClick = [this] { GoWDGButtonClick(); };
+  CancelWDGButton.OnClick = [this] { CancelWDGButtonClick(); };
+  TempButton.OnClick = [this] { TempButtonClick(); };
+  StatusButton.OnClick = [this] { StatusButtonClick(); };
+  RebootButton.OnClick = [this] { RebootButtonClick(); };
+}
+
+// ---- Discovery ----
+
+void TMainForm::FormCreate() {
+  CardCombo.Clear();
+  const std::uint32_t count = GetNumCards();
+  if (count == 0) {
+    NoCardView();
+    return;
+  }
+  Cards.assign(count, TCardData{});
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const auto card = static_cast<std::int32_t>(i);
+    char name[kNameBufferSize + 1] = {};
+    std::uint32_t nameSize = kNameBufferSize;
+    std::uint32_t deviceId = 0;
+    std::uint32_t base = 0;
+    const std::uint32_t ok = QueryCardInfo(card, &deviceId, &base, &nameSize, name);
+    const std::string entry = TakeName(name, nameSize) + "[" + Hex(base, 3) + "]";
+    if (ok == 0) {
+      CardCombo.Add("Error getting data: " + entry);
+      continue;
+    }
+    CardCombo.Add(entry);
+
+    TCardData& record = Cards[i];
+    record.Base = base;
+    const auto* kind = std::find_if(std::begin(kKnownCards), std::end(kKnownCards),
+                                    [&](const CardKind& known) { return known.deviceId == deviceId; });
+    if (kind != std::end(kKnownCards)) {
+      record.COSGroups = kind->cosGroups;
+      record.COSData.assign(kind->cosGroups, TCOSGroup{});
+      if (kind->isWatchdog) {
+        record.IsWatchdog = true;
+        WDGInit(card);
+      }
+    }
+    record.Log = record.COSGroups != 0 ? kCOSHelpText
+                 : record.IsWatchdog   ? kWDGHelpText
+                                       : kGenericHelpText;
+  }
+  CardCombo.SetItemIndex(0);
+  CardComboChange();
+}
+
+void TMainForm::NoCardView() {
+  GenGroup.SetVisible(false);
+  COSGroup.SetVisible(false);
+  WDGGroup.SetVisible(false);
+  if (InPortB(kPortProbe) == kPortDriverMissing) {
+    ui::ShowMessageBox("Warning",
+                       "DADAZAV.SYS not detected. Please copy DADAZAV.SYS into "
+                       "[NT]/system32/drivers and re-run this sample.",
+                       ui::MessageButtons::OkCancel, ui::MessageIcon::None);
+  }
+  for (int i = 0; i < ControlPanel.ControlCount(); ++i) {
+    if (auto* child = dynamic_cast<ui::Container*>(&ControlPanel.Controls(i))) {
+      for (int j = 0; j < child->ControlCount(); ++j) child->Controls(j).SetEnabled(false);
+    }
+  }
+  LogMemo.Replace(kNoCardsText);
+}
+
+// ---- Reports and the card view ----
+
+TCardData* TMainForm::CardAt(int card) {
+  return card >= 0 && static_cast<std::size_t>(card) < Cards.size() ? &Cards[static_cast<std::size_t>(card)]
+                                                                     : nullptr;
+}
+
+void TMainForm::AddLog(int card, std::string_view message) {
+  TCardData* record = CardAt(card);
+  if (record == nullptr) return;
+  record->Log.append(message).append(kLogSeparator);
+  RefreshIfSelected(card);
+}
+
+void TMainForm::UpdateCOSData(int card, const TCOSData& data) {
+  TCardData* record = CardAt(card);
+  if (record == nullptr) return;
+  record->COSData = data;
+  RefreshIfSelected(card);
+}
+
+void TMainForm::CountIRQ(int card) {
+  TCardData* record = CardAt(card);
+  if (record == nullptr) return;
+  ++record->IRQCount;
+  RefreshIfSelected(card);
+}
+
+void TMainForm::RefreshIfSelected(int card) {
+  if (card == SelectedCard()) CardComboChange();
+}
+
+void TMainForm::CardComboChange() {
+  const int selected = SelectedCard();
+  const TCardData* card = CardAt(selected);
+  if (card == nullptr) return;
+
+  ShowLog(selected);
+  GenIRQLabel.SetText(card->IRQCount != 0 ? std::to_string(card->IRQCount) + " IRQ(s) detected"
+                                          : std::string());
+  if (card->COSGroups != 0) {
+    COSDataLabel.SetText(COSText(card->COSData));
+    COSGroup.SetVisible(true);
+    OutPortB(card->Base + kCOSAcknowledgeOffset, 0);
+  } else {
+    COSGroup.SetVisible(false);
+  }
+  WDGGroup.SetVisible(card->IsWatchdog);
+  TempLabel.SetText({});
+  StatusLabel.SetText({});
+}
+
+void TMainForm::ShowLog(int card) {
+  // The log only grows, so while the view holds this card's log untouched by the user, the new
+  // text is all it lacks: appending keeps a report's cost independent of the log's length.
+  const std::string& log = Cards[static_cast<std::size_t>(card)].Log;
+  if (card == viewCard_ && !LogMemo.Modified() && viewLength_ <= log.size()) {
+    if (viewLength_ < log.size()) LogMemo.Append(std::string_view(log).substr(viewLength_));
+  } else {
+    LogMemo.Replace(log);
+  }
+  viewCard_ = card;
+  viewLength_ = log.size();
+  LogMemo.SetSelStart(log.size());
+  LogMemo.SetSelLength(1);
+}
+
+// ---- Interrupt waits ----
+
+void TMainForm::GenIRQButtonClick() {
+  const int i = SelectedCard();
+  auto* worker = new TIRQThread(*this);
+  worker->COSGroups = 0;
+  worker->CardNum = i;
+  worker->Start();
+  AddLog(i,
+         "Detecting generic IRQs; generate IRQs to see this sample count them. Press \"Abort IRQ "
+         "Detect\" to cancel when done.");
+}
+
+void TMainForm::COSIRQButtonClick() {
+  const int i = SelectedCard();
+  const TCardData* card = CardAt(i);
+  if (card == nullptr) return;
+  auto* worker = new TIRQThread(*this);
+  worker->CardNum = i;
+  worker->COSGroups = card->COSGroups;
+  worker->Start();
+  AddLog(i,
+         "Detecting COS IRQs; change the input data to see the COS data update. Press \"Abort IRQ "
+         "Detect\" to cancel when done.");
+}
+
+void TMainForm::AbortButtonClick() {
+  const int i = SelectedCard();
+  AddLog(i, AbortRequest(i) != 0 ? "Aborting IRQ detection..." : "No IRQ request to abort.");
+}
+
+bool TMainForm::FormCloseQuery() {
+  const std::uint32_t count = GetNumCards();
+  for (std::uint32_t i = 0; i < count; ++i) AbortRequest(static_cast<std::int32_t>(i));
+  return true;
+}
+
+// ---- Watchdog commands ----
+
+std::uint32_t TMainForm::WatchdogActionCode() const {
+  const std::uint32_t restart = SoftRestartRadio.Checked()         ? 2
+                                : MostlySoftRestartRadio.Checked() ? 4
+                                                                   : 0;
+  return restart + (DisableWDGCheck.Checked() ? 1 : 0);
+}
+
+void TMainForm::WDGIRQButtonClick() {
+  const int i = SelectedCard();
+  WDGHandleIRQ(i, WatchdogActionCode());
+  AddLog(i, "Watchdog IRQ handler started, press \"Abort IRQ Detect\" to cancel.");
+}
+
+void TMainForm::TempButtonClick() {
+  TempLabel.SetText(FloatToText(WDGReadTemp(SelectedCard()), ui::DecimalSeparator()));
+}
+
+void TMainForm::StatusButtonClick() { StatusLabel.SetText(Hex(WDGReadStatus(SelectedCard()), 2)); }
+
+void TMainForm::RebootButtonClick() {
+  const std::uint32_t rebooting = EmergencyReboot();
+  AddLog(SelectedCard(), rebooting != 0 ? "Rebooting..." : "Reboot failed.");
+}
+
+// ---- Watchdog timing test ----
+
+void TMainForm::GoWDGButtonClick() {
+  const int i = SelectedCard();
+  TCardData* card = CardAt(i);
+  if (card == nullptr) return;
+  WDGSetTimeout(i, 2000.0, kWDGClockRate);
+  WDGSetResetDuration(i, 1.0, kWDGClockRate);
+  WDGStart(i);
+  AddLog(i, "Watchdog timing started...");
+  card->PetCount = 0;
+  WDGTime.Tag = i;
+  // The timer's rules make this restart the sequence from its beginning in every state.
+  WDGTime.SetOnTimer([this] { WDGPetTimer(); });
+  WDGTime.SetInterval(kPetIntervalMs);
+  WDGTime.SetEnabled(true);
+}
+
+void TMainForm::CancelWDGButtonClick() {
+  const int i = SelectedCard();
+  WDGStop(i);
+  WDGTime.SetEnabled(false);
+  AddLog(i, "Watchdog timing cancelled.");
+}
+
+bool TMainForm::WatchdogRunning(const TCardData& card) {
+  return (InPortB(card.Base + kWatchdogFlagOffset) & 1) != 0;
+}
+
+void TMainForm::WDGPetTimer() {
+  const int c = WDGTime.Tag;
+  TCardData* card = CardAt(c);
+  if (card == nullptr) return;
+  if (!WatchdogRunning(*card)) {
+    AddLog(c, "Watchdog timed out early!");
+    WDGTime.SetEnabled(false);
+    return;
+  }
+  ++card->PetCount;
+  if (card->PetCount < kPetPhaseTicks) {
+    WDGPet(c);
+    AddLog(c, "Petting watchdog, pet " + std::to_string(card->PetCount) + " of 3...");
+  } else {
+    AddLog(c, "Waiting for timeout...");
+    WDGTime.SetOnTimer([this] { WDGWaitTimer(); });
+    WDGTime.SetInterval(kWaitIntervalMs);
+  }
+}
+
+void TMainForm::WDGWaitTimer() {
+  const int c = WDGTime.Tag;
+  const TCardData* card = CardAt(c);
+  if (card == nullptr || WatchdogRunning(*card)) return;
+  AddLog(c, "Watchdog timed out.");
+  WDGTime.SetEnabled(false);
+}
