@@ -12,7 +12,7 @@ class Control;
 class Timer;
 
 // Called when a control is constructed, after its parent: its state is final except what later
-// Set* calls change. May return null (the headless backend keeps no mirror).
+// Set* calls change. May return null.
 std::unique_ptr<ControlPeer> CreateControlPeer(Control& control);
 std::unique_ptr<TimerPeer> CreateTimerPeer(Timer& timer);
 

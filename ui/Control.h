@@ -37,7 +37,7 @@ class Control {
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool enabled);  // the present value does nothing
 
-  // The backend's mirror; null on the headless backend.
+  // The backend's mirror; may be null.
   ControlPeer* Peer() const { return peer_.get(); }
 
  protected:

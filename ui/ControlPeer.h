@@ -5,7 +5,7 @@
 namespace ui {
 
 // A backend's mirror of one control. The control keeps the state; the peer is told after each
-// change and shows it (a real window, or nothing at all on the headless backend). User actions
+// change and shows it (a real window, or a change counter on the headless backend). User actions
 // come back through the control's User* operations, which keep the two in step.
 class ControlPeer {
  public:

@@ -18,7 +18,8 @@ namespace ui {
 
 class HandOff {
  public:
-  // `wake` is called, from a worker, after a report is queued; it must not block.
+  // `wake` is called, from a worker, after a report is queued; it must not block. Empty where
+  // the window's thread waits in WaitForReport.
   explicit HandOff(std::function<void()> wake);
 
   // Worker side: true once the report has run on the window's thread, false when it was
@@ -26,13 +27,14 @@ class HandOff {
   bool Run(FunctionRef<void()> report);
 
   // Window's thread: runs every report queued so far, in order, each releasing its worker.
+  // Reports queued meanwhile wait for the next call (each one's wake asks for it).
   void RunPending();
   // Window's thread: the window is gone. Drops what is queued and everything handed over later.
   void Close();
   bool Closed() const;
 
-  // Window's thread (headless loop): blocks until a report is queued, the hand-off is closed,
-  // or the deadline passes; true when there is something to run.
+  // Window's thread (headless loop): blocks until a report is queued or the deadline passes;
+  // true when there is something to run. A closed hand-off queues nothing, so it waits it out.
   bool WaitForReport(std::chrono::steady_clock::time_point deadline);
 
  private:
@@ -40,9 +42,9 @@ class HandOff {
 
   std::function<void()> wake_;
   mutable std::mutex mutex_;
-  std::condition_variable queued_;
-  std::deque<Pending*> queue_;
-  bool closed_ = false;
+  std::condition_variable queued_;  // a report was queued
+  std::deque<Pending*> queue_;      // guarded by mutex_
+  bool closed_ = false;             // guarded by mutex_
 };
 
 // The hand-off of the running application; workers take it when they are created. Set by the

@@ -35,6 +35,7 @@ class Timer {
   void Restart();
 
   std::function<void()> handler_;
+  unsigned handlerSets_ = 0;  // tells a tick whether its handler replaced itself
   unsigned intervalMs_ = 1000;
   bool enabled_ = false;
   std::unique_ptr<TimerPeer> peer_;

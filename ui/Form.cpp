@@ -1,0 +1,38 @@
+#include "Form.h"
+
+#include <utility>
+
+#include "HandOff.h"
+
+namespace ui {
+
+namespace {
+
+Placement OuterSize(int width, int height) {
+  Placement placement;
+  placement.bounds = {0, 0, width, height};
+  return placement;
+}
+
+}  // namespace
+
+Form::Form(std::string caption, int outerWidth, int outerHeight)
+    : Container(ControlKind::Form, nullptr, OuterSize(outerWidth, outerHeight),
+                std::move(caption)) {}
+
+void Form::Create() {
+  if (created_) return;
+  created_ = true;
+  if (OnCreate) OnCreate();
+}
+
+bool Form::UserClose() {
+  if (closed_) return true;
+  if (OnCloseQuery && !OnCloseQuery()) return false;
+  closed_ = true;
+  // Workers still running must not reach the window from now on.
+  if (const std::shared_ptr<HandOff> handOff = CurrentHandOff()) handOff->Close();
+  return true;
+}
+
+}  // namespace ui

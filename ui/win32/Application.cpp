@@ -1,0 +1,66 @@
+#include "Application.h"
+
+#include "Form.h"
+#include "Session.h"
+#include "Thread.h"
+#include "WindowPeer.h"
+
+namespace ui::win32 {
+
+namespace {
+
+// How long the program waits after its window is gone for aborted workers to end.
+constexpr std::chrono::milliseconds kWorkerGrace{500};
+
+void Dispatch(HWND dialog, MSG& message) {
+  // Tab, arrow keys and Enter among the controls.
+  if (dialog != nullptr && IsDialogMessageW(dialog, &message)) return;
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
+}
+
+}  // namespace
+
+Application::Application() : session_(std::make_unique<Session>()) {}
+
+Application::~Application() = default;
+
+HWND WindowOf(const Control& control) {
+  return control.Peer() != nullptr ? WindowPeer::Of(control).Handle() : nullptr;
+}
+
+void Application::Show(Form& form) {
+  HWND window = WindowOf(form);
+  if (window == nullptr) return;
+  WindowPeer::Of(form).LayOutChildren();
+  ShowWindow(window, SW_SHOWNORMAL);
+  UpdateWindow(window);
+}
+
+int Application::Run(Form& form) {
+  Show(form);
+  MSG message{};
+  while (WindowOf(form) != nullptr && GetMessageW(&message, nullptr, 0, 0) > 0) {
+    Dispatch(WindowOf(form), message);
+  }
+  // The close aborted every pending wait; their last reports are dropped, so this needs no loop.
+  Thread::WaitForAll(kWorkerGrace);
+  return 0;
+}
+
+bool Application::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message != WM_QUIT) Dispatch(GetAncestor(message.hwnd, GA_ROOT), message);
+    }
+    if (done()) return true;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(left.count()), QS_ALLINPUT,
+                                MWMO_INPUTAVAILABLE);
+  }
+}
+
+}  // namespace ui::win32

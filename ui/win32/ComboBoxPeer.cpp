@@ -1,0 +1,77 @@
+// The card list: a COMBOBOX drop-down list, unsorted, so entry i stays item i.
+
+#include "Controls.h"
+#include "Peers.h"
+#include "Session.h"
+#include "Text.h"
+#include "WindowPeer.h"
+
+namespace ui::win32 {
+
+namespace {
+
+constexpr int kItemHeight = 13;
+constexpr int kDropDownItems = 8;
+
+int Scaled(int length) {
+  const Session* session = Session::Current();
+  return session != nullptr ? session->Scale(length) : length;
+}
+
+// A combo box's window height counts its dropped-down list; the closed box's height comes from
+// the height of its selection field.
+int ListHeight() { return kDropDownItems * Scaled(kItemHeight) + 2; }
+
+class ComboBoxPeer final : public WindowPeer {
+ public:
+  explicit ComboBoxPeer(Control& comboBox) : WindowPeer(comboBox) {
+    CreateChild(L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, ListHeight());
+    if (Handle() == nullptr) return;
+    SendMessageW(Handle(), CB_SETITEMHEIGHT, 0, Scaled(kItemHeight));
+    FitClosedHeight(Scaled(comboBox.GetPlacement().bounds.height));
+  }
+
+  void ItemsCleared() override { SendMessageW(Handle(), CB_RESETCONTENT, 0, 0); }
+
+  void ItemAdded(std::size_t index) override {
+    const std::wstring item = Widen(Combo().Item(static_cast<int>(index)));
+    SendMessageW(Handle(), CB_INSERTSTRING, index, reinterpret_cast<LPARAM>(item.c_str()));
+  }
+
+  // CB_SETCURSEL sends no change notification, as a selection from code must not.
+  void ItemIndexChanged() override {
+    SendMessageW(Handle(), CB_SETCURSEL, static_cast<WPARAM>(Combo().ItemIndex()), 0);
+  }
+
+  void Place(const Bounds& bounds) override {
+    WindowPeer::Place({bounds.left, bounds.top, bounds.width, bounds.height + ListHeight()});
+  }
+
+ protected:
+  bool OnNotify(UINT message, WPARAM wParam, LPARAM /*lParam*/, LRESULT& result) override {
+    if (message != WM_COMMAND || HIWORD(wParam) != CBN_SELCHANGE) return false;
+    Combo().UserSelect(static_cast<int>(SendMessageW(Handle(), CB_GETCURSEL, 0, 0)));
+    result = 0;
+    return true;
+  }
+
+ private:
+  ComboBox& Combo() const { return static_cast<ComboBox&>(GetControl()); }
+
+  // Sizes the selection field so that the closed box is `height` high, whatever the borders.
+  void FitClosedHeight(int height) {
+    RECT closed{};
+    GetWindowRect(Handle(), &closed);
+    const auto field = static_cast<int>(SendMessageW(Handle(), CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+    const int borders = (closed.bottom - closed.top) - field;
+    SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height - borders);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<ControlPeer> MakeComboBoxPeer(Control& comboBox) {
+  return std::make_unique<ComboBoxPeer>(comboBox);
+}
+
+}  // namespace ui::win32

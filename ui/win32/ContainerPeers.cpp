@@ -1,0 +1,74 @@
+// Panels (a class of ours, no bevel) and group boxes (BUTTON). Both hold child windows, which
+// the dialog manager tabs into.
+
+#include "Control.h"
+#include "Peers.h"
+#include "Session.h"
+#include "Text.h"
+#include "WindowPeer.h"
+
+namespace ui::win32 {
+
+namespace {
+
+class PanelPeer final : public WindowPeer {
+ public:
+  explicit PanelPeer(Control& panel) : WindowPeer(panel) {
+    CreateChild(kPanelClass, WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
+  }
+
+  void TextChanged() override {
+    WindowPeer::TextChanged();
+    if (Handle() != nullptr) InvalidateRect(Handle(), nullptr, TRUE);
+  }
+
+ protected:
+  // The caption sits in the middle, under whatever covers it.
+  bool OnMessage(UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/, LRESULT& result) override {
+    if (message != WM_PAINT) return false;
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(Handle(), &paint);
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0));
+    const HGDIOBJ previous = SelectObject(dc, font);
+    const std::wstring caption = Widen(GetControl().Text());
+    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &client,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    SelectObject(dc, previous);
+    EndPaint(Handle(), &paint);
+    result = 0;
+    return true;
+  }
+};
+
+class GroupBoxPeer final : public WindowPeer {
+ public:
+  explicit GroupBoxPeer(Control& groupBox) : WindowPeer(groupBox) {
+    CreateChild(L"BUTTON", BS_GROUPBOX, WS_EX_CONTROLPARENT);
+  }
+
+ protected:
+  // A group box paints only its frame and caption; its parent clips its children, so the
+  // inside is painted here.
+  bool OnMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/, LRESULT& result) override {
+    if (message != WM_ERASEBKGND) return false;
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
+    result = 1;
+    return true;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<ControlPeer> MakePanelPeer(Control& panel) { return std::make_unique<PanelPeer>(panel); }
+
+std::unique_ptr<ControlPeer> MakeGroupBoxPeer(Control& groupBox) {
+  return std::make_unique<GroupBoxPeer>(groupBox);
+}
+
+}  // namespace ui::win32

@@ -1,0 +1,68 @@
+// The top-level window: centred on the screen at its outer size, button-face background. It
+// asks the form before it closes, and hands the keyboard focus back to the control that had it.
+
+#include "Form.h"
+#include "Peers.h"
+#include "Session.h"
+#include "Text.h"
+#include "WindowPeer.h"
+
+namespace ui::win32 {
+
+namespace {
+
+class FormPeer final : public WindowPeer {
+ public:
+  explicit FormPeer(Control& form) : WindowPeer(form) {
+    const Session* session = Session::Current();
+    if (session == nullptr) return;
+    const Bounds& outer = form.GetPlacement().bounds;
+    const int width = session->Scale(outer.width);
+    const int height = session->Scale(outer.height);
+    HWND window = CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, Widen(form.Text()).c_str(),
+                                  WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                                  (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                                  (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height,
+                                  nullptr, nullptr, session->Instance(), nullptr);
+    if (window == nullptr) return;
+    // The children's places were made for the client area of this outer size.
+    RECT client{};
+    GetClientRect(window, &client);
+    Adopt(window, {client.right, client.bottom});
+  }
+
+ protected:
+  bool OnMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/, LRESULT& result) override {
+    switch (message) {
+      case WM_CLOSE:
+        if (static_cast<Form&>(GetControl()).UserClose()) DestroyWindow(Handle());
+        result = 0;
+        return true;
+      case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+          HWND focus = GetFocus();
+          if (focus != nullptr && IsChild(Handle(), focus)) focus_ = focus;
+        }
+        return false;
+      case WM_SETFOCUS: {
+        HWND target = focus_ != nullptr && IsChild(Handle(), focus_)
+                          ? focus_
+                          : GetNextDlgTabItem(Handle(), nullptr, FALSE);
+        if (target != nullptr) SetFocus(target);
+        result = 0;
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+ private:
+  HWND focus_ = nullptr;  // the control that had the focus when the window was last left
+};
+
+}  // namespace
+
+std::unique_ptr<ControlPeer> MakeFormPeer(Control& form) { return std::make_unique<FormPeer>(form); }
+
+}  // namespace ui::win32

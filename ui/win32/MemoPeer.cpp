@@ -1,0 +1,83 @@
+// The log view: a multi-line EDIT that wraps at its width and scrolls vertically. Appends go
+// in at the end without rewriting what is there; the user's edits go back to the control.
+
+#include <string>
+
+#include "Controls.h"
+#include "Peers.h"
+#include "Text.h"
+#include "WindowPeer.h"
+
+namespace ui::win32 {
+
+namespace {
+
+class MemoPeer final : public WindowPeer {
+ public:
+  explicit MemoPeer(Control& memo) : WindowPeer(memo) {
+    CreateChild(L"EDIT", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP,
+                WS_EX_CLIENTEDGE);
+    // The default limit would silently cut a long log.
+    SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);
+  }
+
+  void TextChanged() override {
+    const Own own(*this);
+    WindowPeer::TextChanged();
+    SendMessageW(Handle(), EM_SETMODIFY, FALSE, 0);
+  }
+
+  void TextAppended(std::size_t from) override {
+    const Own own(*this);
+    const std::wstring added = Widen(std::string_view(Memo().Text()).substr(from));
+    const auto end = static_cast<WPARAM>(GetWindowTextLengthW(Handle()));
+    SendMessageW(Handle(), EM_SETSEL, end, static_cast<LPARAM>(end));
+    SendMessageW(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
+    SendMessageW(Handle(), EM_SETMODIFY, FALSE, 0);
+  }
+
+  void SelectionChanged() override {
+    const ui::Memo& memo = Memo();
+    const std::size_t start = WideOffset(memo.Text(), memo.SelStart());
+    const std::size_t end = WideOffset(memo.Text(), memo.SelStart() + memo.SelLength());
+    SendMessageW(Handle(), EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(end));
+    SendMessageW(Handle(), EM_SCROLLCARET, 0, 0);
+  }
+
+ protected:
+  bool OnNotify(UINT message, WPARAM wParam, LPARAM /*lParam*/, LRESULT& result) override {
+    if (message != WM_COMMAND || HIWORD(wParam) != EN_CHANGE) return false;
+    if (!owning_) Memo().UserEdit(WindowText());
+    result = 0;
+    return true;
+  }
+
+ private:
+  // While the peer changes the text itself, the window's change notifications are its own.
+  class Own {
+   public:
+    explicit Own(MemoPeer& peer) : peer_(peer) { peer_.owning_ = true; }
+    ~Own() { peer_.owning_ = false; }
+    Own(const Own&) = delete;
+    Own& operator=(const Own&) = delete;
+
+   private:
+    MemoPeer& peer_;
+  };
+
+  ui::Memo& Memo() const { return static_cast<ui::Memo&>(GetControl()); }
+
+  std::string WindowText() const {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(Handle())) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(Handle(), text.data(), static_cast<int>(text.size()))));
+    return Narrow(text);
+  }
+
+  bool owning_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ControlPeer> MakeMemoPeer(Control& memo) { return std::make_unique<MemoPeer>(memo); }
+
+}  // namespace ui::win32

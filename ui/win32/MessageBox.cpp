@@ -1,0 +1,20 @@
+// Message boxes owned by the application's hidden window.
+
+#include "MessageBox.h"
+
+#include "Session.h"
+#include "Text.h"
+
+namespace ui {
+
+MessageResult ShowMessageBox(const std::string& caption, const std::string& text,
+                             MessageButtons buttons, MessageIcon icon) {
+  const win32::Session* session = win32::Session::Current();
+  const UINT type = (buttons == MessageButtons::OkCancel ? MB_OKCANCEL : MB_OK) |
+                    (icon == MessageIcon::Information ? MB_ICONINFORMATION : 0);
+  const int answer = MessageBoxW(session != nullptr ? session->Window() : nullptr,
+                                 win32::Widen(text).c_str(), win32::Widen(caption).c_str(), type);
+  return answer == IDOK ? MessageResult::Ok : MessageResult::Cancel;
+}
+
+}  // namespace ui

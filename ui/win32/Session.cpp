@@ -1,0 +1,121 @@
+#include "Session.h"
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "HandOff.h"
+#include "Layout.h"
+#include "Timer.h"
+
+namespace ui::win32 {
+
+namespace {
+
+constexpr const wchar_t* kApplicationClass = L"UiApplication";
+// Posted to the hidden window when a worker has queued a report.
+constexpr UINT kRunReports = WM_APP + 1;
+// "MS Sans Serif", 8 point at 96 pixels per inch.
+constexpr int kFontHeight = -11;
+
+Session* current = nullptr;
+
+[[noreturn]] void Fail(const char* message) {
+  std::fprintf(stderr, "ui::win32: %s\n", message);
+  std::abort();
+}
+
+void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure, HBRUSH background) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  windowClass.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+  windowClass.hbrBackground = background;
+  windowClass.lpszClassName = name;
+  if (RegisterClassExW(&windowClass) == 0) Fail("cannot register a window class");
+}
+
+int ScreenDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+
+}  // namespace
+
+Session::Session() : instance_(GetModuleHandleW(nullptr)) {
+  if (current != nullptr) Fail("only one application may exist at a time");
+  // The manifest says so for the program; this covers programs without one (the tests).
+  SetProcessDPIAware();
+  const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+
+  dpi_ = ScreenDpi();
+  font_ = CreateFontW(Scale(kFontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                      DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+
+  const auto buttonFace = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+  RegisterWindowClass(instance_, kApplicationClass, &Session::Procedure, nullptr);
+  RegisterWindowClass(instance_, kFormClass, DefWindowProcW, buttonFace);
+  RegisterWindowClass(instance_, kPanelClass, DefWindowProcW, buttonFace);
+
+  // Top-level but never shown, so it can own message boxes.
+  window_ = CreateWindowExW(0, kApplicationClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                            instance_, nullptr);
+  if (window_ == nullptr) Fail("cannot create the application window");
+
+  HWND window = window_;
+  handOff_ = std::make_shared<HandOff>([window] { PostMessageW(window, kRunReports, 0, 0); });
+  SetCurrentHandOff(handOff_);
+  current = this;
+}
+
+Session::~Session() {
+  handOff_->Close();
+  SetCurrentHandOff(nullptr);
+  current = nullptr;
+  DestroyWindow(window_);
+  UnregisterClassW(kPanelClass, instance_);
+  UnregisterClassW(kFormClass, instance_);
+  UnregisterClassW(kApplicationClass, instance_);
+  DeleteObject(font_);
+}
+
+Session* Session::Current() { return current; }
+
+int Session::Scale(int length) const { return ScaleLength(length, dpi_); }
+
+UINT_PTR Session::AddTimer(Timer& timer) {
+  const UINT_PTR id = nextTimerId_++;
+  timers_.emplace(id, &timer);
+  return id;
+}
+
+void Session::RemoveTimer(UINT_PTR id) {
+  KillTimer(window_, id);
+  timers_.erase(id);
+}
+
+LRESULT CALLBACK Session::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+  if (current != nullptr && window == current->window_) {
+    if (message == kRunReports) {
+      current->handOff_->RunPending();
+      return 0;
+    }
+    if (message == WM_TIMER) {
+      // A tick already queued when its timer went is ignored.
+      if (const auto found = current->timers_.find(wParam); found != current->timers_.end()) {
+        found->second->Tick();
+      }
+      return 0;
+    }
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace ui::win32

@@ -1,0 +1,181 @@
+#include "WindowPeer.h"
+
+#include <climits>
+#include <vector>
+
+#include "Control.h"
+#include "Session.h"
+#include "Text.h"
+
+namespace ui::win32 {
+
+namespace {
+
+// Marks this backend's windows and names their peer.
+constexpr const wchar_t* kPeerProperty = L"ui.win32.peer";
+// Child ids start above the dialog manager's own (IDOK, IDCANCEL, ...).
+constexpr int kFirstChildId = 100;
+
+bool IsContainer(ControlKind kind) {
+  return kind == ControlKind::Form || kind == ControlKind::Panel || kind == ControlKind::GroupBox;
+}
+
+// Tab order: tab stops by their number, then the rest (labels) in the order they were made.
+int TabKey(const Control& control) {
+  const int order = control.GetPlacement().tabOrder;
+  return order >= 0 ? order : INT_MAX;
+}
+
+}  // namespace
+
+WindowPeer::WindowPeer(Control& control) : control_(control) {}
+
+WindowPeer::~WindowPeer() {
+  if (window_ == nullptr) return;
+  // Detached first, so the window's last messages never reach a peer half gone.
+  RemovePropW(window_, kPeerProperty);
+  SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
+  DestroyWindow(window_);
+}
+
+WindowPeer* WindowPeer::FromHandle(HWND window) {
+  return window != nullptr ? static_cast<WindowPeer*>(GetPropW(window, kPeerProperty)) : nullptr;
+}
+
+WindowPeer& WindowPeer::Of(const Control& control) { return static_cast<WindowPeer&>(*control.Peer()); }
+
+void WindowPeer::TextChanged() {
+  if (window_ != nullptr) SetWindowTextW(window_, Widen(control_.Text()).c_str());
+}
+
+void WindowPeer::VisibleChanged() {
+  if (window_ != nullptr) ShowWindow(window_, control_.Visible() ? SW_SHOW : SW_HIDE);
+}
+
+void WindowPeer::EnabledChanged() {
+  if (window_ != nullptr) EnableWindow(window_, control_.Enabled() ? TRUE : FALSE);
+}
+
+void WindowPeer::Place(const Bounds& bounds) {
+  if (window_ == nullptr) return;
+  SetWindowPos(window_, nullptr, bounds.left, bounds.top, bounds.width, bounds.height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void WindowPeer::LayOutChildren() {
+  const Session* session = Session::Current();
+  if (window_ == nullptr || session == nullptr) return;
+  const auto& container = static_cast<const Container&>(control_);
+  std::vector<Placement> placements;
+  placements.reserve(static_cast<std::size_t>(container.ControlCount()));
+  for (int i = 0; i < container.ControlCount(); ++i) {
+    Placement placement = container.Controls(i).GetPlacement();
+    placement.bounds = ScaleBounds(placement.bounds, session->Dpi());
+    placements.push_back(placement);
+  }
+  RECT client{};
+  GetClientRect(window_, &client);
+  const std::vector<Bounds> bounds = LayOut(placements, designClient_, {client.right, client.bottom});
+  for (int i = 0; i < container.ControlCount(); ++i) {
+    Of(container.Controls(i)).Place(bounds[static_cast<std::size_t>(i)]);
+  }
+}
+
+void WindowPeer::CreateChild(const wchar_t* className, DWORD style, DWORD exStyle, int extraHeight) {
+  const Session* session = Session::Current();
+  HWND parent = Of(*control_.Parent()).Handle();
+  if (session == nullptr || parent == nullptr) return;
+  static int nextId = kFirstChildId;
+  const Bounds bounds = ScaleBounds(control_.GetPlacement().bounds, session->Dpi());
+  style |= WS_CHILD | (control_.Visible() ? WS_VISIBLE : 0) | (control_.Enabled() ? 0 : WS_DISABLED);
+  HWND window = CreateWindowExW(exStyle, className, Widen(control_.Text()).c_str(), style,
+                                bounds.left, bounds.top, bounds.width, bounds.height + extraHeight,
+                                parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)),
+                                session->Instance(), nullptr);
+  if (window == nullptr) return;
+  Adopt(window, {bounds.width, bounds.height});
+  TakeTabPlace();
+}
+
+void WindowPeer::Adopt(HWND window, Size designClient) {
+  window_ = window;
+  designClient_ = designClient;
+  SetPropW(window_, kPeerProperty, this);
+  original_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowPeer::Procedure)));
+  if (const Session* session = Session::Current()) {
+    SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(session->Font()), FALSE);
+  }
+}
+
+void WindowPeer::TakeTabPlace() {
+  // The siblings made before are in tab order already; this one goes after the last of them
+  // that comes before it (made earlier, so it wins a tie).
+  const Container& parent = *control_.Parent();
+  const int key = TabKey(control_);
+  const Control* before = nullptr;
+  for (int i = 0; i < parent.ControlCount(); ++i) {
+    const Control& sibling = parent.Controls(i);
+    if (&sibling == &control_ || Of(sibling).Handle() == nullptr || TabKey(sibling) > key) continue;
+    if (before == nullptr || TabKey(sibling) >= TabKey(*before)) before = &sibling;
+  }
+  SetWindowPos(window_, before != nullptr ? Of(*before).Handle() : HWND_TOP, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void WindowPeer::SetStyle(DWORD bits, bool on) {
+  if (window_ == nullptr) return;
+  const auto style = static_cast<DWORD>(GetWindowLongW(window_, GWL_STYLE));
+  SetWindowLongW(window_, GWL_STYLE, static_cast<LONG>(on ? style | bits : style & ~bits));
+}
+
+bool WindowPeer::OnNotify(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+
+bool WindowPeer::OnMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+
+LRESULT CALLBACK WindowPeer::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+  WindowPeer* peer = FromHandle(window);
+  return peer != nullptr ? peer->Dispatch(message, wParam, lParam)
+                         : DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT WindowPeer::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND window = window_;
+  const WNDPROC original = original_;
+  HWND child = nullptr;
+  switch (message) {
+    case WM_COMMAND:
+      child = reinterpret_cast<HWND>(lParam);
+      break;
+    case WM_DRAWITEM:
+      if (wParam != 0) child = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem;
+      break;
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+      child = reinterpret_cast<HWND>(lParam);
+      break;
+    case WM_SIZE:
+      if (IsContainer(control_.Kind()) && wParam != SIZE_MINIMIZED) LayOutChildren();
+      break;
+    case WM_NCDESTROY:
+      RemovePropW(window, kPeerProperty);
+      SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+      window_ = nullptr;
+      return CallWindowProcW(original, window, message, wParam, lParam);
+    default:
+      break;
+  }
+  LRESULT result = 0;
+  if (WindowPeer* target = FromHandle(child); target != nullptr && target != this) {
+    if (target->OnNotify(message, wParam, lParam, result)) return result;
+  }
+  if (OnMessage(message, wParam, lParam, result)) return result;
+  return CallWindowProcW(original, window, message, wParam, lParam);
+}
+
+}  // namespace ui::win32
