@@ -22,18 +22,21 @@ const char* IRQFinalMessage(std::uint32_t errorCode) {
 void TIRQThread::Execute() {
   static_assert(sizeof(TCOSGroup) == 3, "the driver fills groups × 3 contiguous bytes");
   COSData.assign(COSGroups, TCOSGroup{});
-  for (;;) {
+  // Once the window is gone nobody is left to report to, and a wait begun after the close
+  // aborted every card would never end: stop instead of waiting again.
+  while (!Terminated()) {
     const std::uint32_t result =
         COSGroups != 0
             ? COSWaitForIRQ(CardNum, COSGroups, reinterpret_cast<std::uint8_t*>(COSData.data()))
             : WaitForIRQ(CardNum);
-    if (result == 0) break;
+    if (result == 0) {
+      ErrorCode = GetLastError();
+      Synchronize([this] { form_.AddLog(CardNum, IRQFinalMessage(ErrorCode)); });
+      return;
+    }
     const bool delivered = COSGroups != 0
                                ? Synchronize([this] { form_.UpdateCOSData(CardNum, COSData); })
                                : Synchronize([this] { form_.CountIRQ(CardNum); });
-    // The window is gone: nobody is left to report to, and waiting again could block forever.
     if (!delivered) return;
   }
-  ErrorCode = GetLastError();
-  Synchronize([this] { form_.AddLog(CardNum, IRQFinalMessage(ErrorCode)); });
 }

@@ -26,13 +26,21 @@ void Form::Create() {
   if (OnCreate) OnCreate();
 }
 
+Form::~Form() {
+  if (!closed_) CloseHandOff();
+}
+
 bool Form::UserClose() {
   if (closed_) return true;
   if (OnCloseQuery && !OnCloseQuery()) return false;
   closed_ = true;
+  CloseHandOff();
+  return true;
+}
+
+void Form::CloseHandOff() {
   // Workers still running must not reach the window from now on.
   if (const std::shared_ptr<HandOff> handOff = CurrentHandOff()) handOff->Close();
-  return true;
 }
 
 }  // namespace ui

@@ -11,6 +11,8 @@ namespace ui {
 class Form : public Container {
  public:
   Form(std::string caption, int outerWidth, int outerHeight);
+  // The window is gone with the object, closed or not: no report may reach it afterwards.
+  ~Form() override;
 
   // Window events, as the panel's logic wires them.
   std::function<void()> OnCreate;
@@ -25,6 +27,8 @@ class Form : public Container {
   bool Closed() const { return closed_; }
 
  private:
+  static void CloseHandOff();
+
   bool created_ = false;
   bool closed_ = false;
 };

@@ -43,7 +43,7 @@ TEST(FloatToTextTest, FollowsTheTemperatureRule) {
       {0.000123, "0.000123"},
       {0.00001, "1E-5"},
       {0.000099999, "9.9999E-5"},
-      {0.0000999999999999999, "0.0001"},
+      {std::nextafter(0.0001, 0.0), "0.0001"},
       {-2.5e-7, "-2.5E-7"},
       {std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324"},
       {std::numeric_limits<double>::infinity(), "INF"},

@@ -36,7 +36,9 @@ TEST_F(CardViewTest, EachKindShowsItsGroups) {
     EXPECT_TRUE(form->GenGroup.Visible());
     EXPECT_EQ(form->COSGroup.Visible(), c.cos);
     EXPECT_EQ(form->WDGGroup.Visible(), c.watchdog);
-    if (c.cos) EXPECT_EQ(form->COSDataLabel.Text(), c.cosText);
+    if (c.cos) {
+      EXPECT_EQ(form->COSDataLabel.Text(), c.cosText);
+    }
     EXPECT_EQ(Calls("OutPortB"), c.portWrites);
     ExpectViewShows(c.card);
   }

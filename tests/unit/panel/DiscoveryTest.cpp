@@ -26,7 +26,7 @@ const std::string kNoCards =
 using DiscoveryTest = PanelTest;
 
 TEST_F(DiscoveryTest, FailedQueryGetsAnErrorEntryAndAZeroRecord) {
-  Open(Card(0x7B00, 0x2C0, "First") + Card(0x7A20, 0x80, "Second", "query_fails = true") +
+  Open(Card(0x7B00, 0x2C0, "First") + Card(0x7A20, 0x2E0, "Second", "query_fails = true") +
        Card(0x1234, 0x80, "Third"));
 
   ASSERT_EQ(form->CardCombo.Count(), 3);
@@ -122,6 +122,8 @@ TEST_P(NoCardTest, HidesTheGroupsDisablesTheirControlsAndExplains) {
   }
   EXPECT_EQ(Calls(), (std::vector<std::string>{"GetNumCards()", "InPortB(0x61)"}));
 }
+
+void PrintTo(const NoCardCase& c, std::ostream* out) { *out << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(PortDriver, NoCardTest,
                          ::testing::Values(NoCardCase{"Loaded", false}, NoCardCase{"Missing", true}),

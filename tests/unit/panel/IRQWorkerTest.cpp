@@ -62,6 +62,7 @@ TEST_F(IRQWorkerTest, InterruptsOnAnUnselectedCardShowWhenItIsSelected) {
   EXPECT_EQ(form->GenIRQLabel.Text(), "");
   Select(1);
   EXPECT_EQ(form->GenIRQLabel.Text(), "2 IRQ(s) detected");
+  ASSERT_TRUE(WaitUntilPending(1));  // back in the driver, where the close can abort it
 }
 
 TEST_F(IRQWorkerTest, ASecondStartOnACardEndsAtOnceAndTheFirstKeepsCounting) {
@@ -73,6 +74,7 @@ TEST_F(IRQWorkerTest, ASecondStartOnACardEndsAtOnceAndTheFirstKeepsCounting) {
   ASSERT_TRUE(WaitForLog(0, refused));
   EXPECT_TRUE(LogEndsWith(0, {kGenericStart, kGenericStart, refused}));
   ASSERT_TRUE(CountOne(0));
+  ASSERT_TRUE(WaitUntilPending(0));
 }
 
 TEST_F(IRQWorkerTest, AbortWithNothingPendingSaysSo) {

@@ -1,4 +1,5 @@
 #include "PanelFixture.h"
+#include "TALWDM.h"
 
 namespace {
 
