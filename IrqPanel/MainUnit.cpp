@@ -256,27 +256,28 @@ void TMainForm::ShowLog(int card) {
 // ---- Interrupt waits ----
 
 void TMainForm::GenIRQButtonClick() {
-  const int i = SelectedCard();
-  auto* worker = new TIRQThread(*this);
-  worker->COSGroups = 0;
-  worker->CardNum = i;
-  worker->Start();
-  AddLog(i,
-         "Detecting generic IRQs; generate IRQs to see this sample count them. Press \"Abort IRQ "
-         "Detect\" to cancel when done.");
+  StartWorker(SelectedCard(), 0,
+              "Detecting generic IRQs; generate IRQs to see this sample count them. Press "
+              "\"Abort IRQ Detect\" to cancel when done.");
 }
 
 void TMainForm::COSIRQButtonClick() {
   const int i = SelectedCard();
   const TCardData* card = CardAt(i);
   if (card == nullptr) return;
+  StartWorker(i, card->COSGroups,
+              "Detecting COS IRQs; change the input data to see the COS data update. Press "
+              "\"Abort IRQ Detect\" to cancel when done.");
+}
+
+void TMainForm::StartWorker(int card, std::uint32_t cosGroups, std::string_view startMessage) {
+  // Nothing checks for a worker already on the card: the driver refuses a second request and
+  // that worker reports it. The worker releases itself; the window keeps no reference.
   auto* worker = new TIRQThread(*this);
-  worker->CardNum = i;
-  worker->COSGroups = card->COSGroups;
+  worker->CardNum = card;
+  worker->COSGroups = cosGroups;
   worker->Start();
-  AddLog(i,
-         "Detecting COS IRQs; change the input data to see the COS data update. Press \"Abort IRQ "
-         "Detect\" to cancel when done.");
+  AddLog(card, startMessage);
 }
 
 void TMainForm::AbortButtonClick() {

@@ -100,6 +100,7 @@ class TMainForm : public ui::Form {
   void RefreshIfSelected(int card);
   void ShowLog(int card);
   void NoCardView();
+  void StartWorker(int card, std::uint32_t cosGroups, std::string_view startMessage);
   std::uint32_t WatchdogActionCode() const;
   static bool WatchdogRunning(const TCardData& card);
 
