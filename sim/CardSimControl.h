@@ -26,16 +26,19 @@ CARDSIM_API int cardsim_load_scenario_text(const char* text, std::size_t length,
 CARDSIM_API int cardsim_load_scenario_file(const char* path, char* error, std::size_t errorSize);
 CARDSIM_API void cardsim_load_demo_bank(void);
 
-// Time. The bank starts on the real steady clock. The manual clock stands still until advanced;
+// Time. The bank starts on the real steady clock. The manual clock starts where the real one
+// stands at the switch (so what is scheduled keeps its distance) and stands still until advanced;
 // advancing runs every generator tick and watchdog time-out that falls due, in time order, on
-// the calling thread.
+// the calling thread. Time never goes back; there is no way back to the real clock.
 CARDSIM_API void cardsim_use_manual_clock(void);
 CARDSIM_API void cardsim_advance_clock_to(std::int64_t nowMs);
 CARDSIM_API std::int64_t cardsim_now_ms(void);
 
 // Events. An interrupt completes the card's pending WaitForIRQ (returns 1 when a wait took it;
 // an interrupt with no wait pending is lost, as on the card). New inputs on a change-of-state
-// card raise a change-of-state interrupt, which completes a pending COSWaitForIRQ or WaitForIRQ.
+// card (groups × 3 bytes) raise a change-of-state interrupt, even when they equal the old ones;
+// it completes a pending COSWaitForIRQ or WaitForIRQ (returns 1 when a wait took it). Inputs of
+// another length, or on another kind of card, are not taken (returns 0).
 CARDSIM_API int cardsim_raise_interrupt(int card);
 CARDSIM_API int cardsim_set_inputs(int card, const std::uint8_t* bytes, std::size_t length);
 // Blocks until the card has a pending request or the timeout passes (real time); 1 if pending.
@@ -59,6 +62,7 @@ CARDSIM_API void cardsim_start_trace(void);
 // returns its length; otherwise copies and clears nothing and returns the length it needs.
 // The trace keeps running.
 CARDSIM_API std::size_t cardsim_take_trace(char* buffer, std::size_t size);
+// Stops the trace and drops what was not taken.
 CARDSIM_API void cardsim_stop_trace(void);
 
 // How many EmergencyReboot calls the bank has recorded (it never reboots anything).
@@ -71,7 +75,8 @@ CARDSIM_API int cardsim_last_watchdog_action(int card);
 namespace cardsim {
 
 // Empty on success, otherwise the one-line error.
-inline std::string LoadScenarioText(std::string_view text, std::string_view sourceName = "scenario") {
+inline std::string LoadScenarioText(std::string_view text,
+                                    std::string_view sourceName = "scenario") {
   char error[512];
   const std::string name(sourceName);
   return cardsim_load_scenario_text(text.data(), text.size(), name.c_str(), error, sizeof error)
@@ -82,7 +87,7 @@ inline std::string LoadScenarioText(std::string_view text, std::string_view sour
 inline std::string LoadScenarioFile(const std::string& path) {
   char error[512];
   return cardsim_load_scenario_file(path.c_str(), error, sizeof error) ? std::string()
-                                                                        : std::string(error);
+                                                                       : std::string(error);
 }
 
 // The trace lines since the last take.

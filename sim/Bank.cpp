@@ -1,0 +1,374 @@
+#include "Bank.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <optional>
+#include <thread>
+
+#include "KEVRA32.h"
+#include "LastError.h"
+#include "Platform.h"
+
+namespace cardsim {
+
+namespace {
+
+// The driver's error codes (the system's own numbers).
+constexpr std::uint32_t kBusy = 1;          // the card already has a pending request
+constexpr std::uint32_t kNoSuchCard = 20;   // card index out of range
+constexpr std::uint32_t kQueryFailed = 31;  // the card does not answer
+constexpr std::uint32_t kBadArgument = 87;  // a null pointer, a group count the card lacks
+constexpr std::uint32_t kAborted = 995;     // AbortRequest, or the bank was replaced
+
+constexpr double kLongestTimeMs = 0x7FFFFFFF;
+
+std::uint32_t Fail(std::uint32_t error) {
+  SetLastError(error);
+  return 0;
+}
+
+// A watchdog time argument, read as milliseconds.
+std::int64_t Milliseconds(double time) {
+  if (!(time > 0)) return 0;  // also NaN
+  return std::llround(std::min(time, kLongestTimeMs));
+}
+
+}  // namespace
+
+Bank& Bank::Get() {
+  static Bank* const bank = [] {
+    auto* made = new Bank;
+    const char* path = std::getenv("CARDSIM_SCENARIO");
+    made->Load(path != nullptr ? ReadScenarioFile(path) : LoadedScenario{DemoScenario(), {}});
+    return made;
+  }();
+  return *bank;
+}
+
+Bank::Lock Bank::Enter() {
+  Lock lock(mutex_);
+  CatchUp();
+  return lock;
+}
+
+Bank::Due Bank::NextDue() {
+  Due next{nullptr, 0};
+  for (Card& card : cards_) {
+    const std::optional<std::int64_t> at = card.NextDueMs();
+    if (at && (next.card == nullptr || *at < next.atMs)) next = {&card, *at};
+  }
+  return next;
+}
+
+void Bank::CatchUp() {
+  const std::int64_t now = clock_.NowMs();
+  for (Due due = NextDue(); due.card != nullptr && due.atMs <= now; due = NextDue()) {
+    due.card->RunNextEvent();
+  }
+}
+
+void Bank::Reschedule() {
+  if (clock_.IsManual()) return;  // advancing the clock runs what falls due
+  if (schedulerStarted_) {
+    scheduleChanged_.notify_one();
+    return;
+  }
+  KeepBankLoaded();
+  schedulerStarted_ = true;
+  std::thread([this] { RunScheduler(); }).detach();
+}
+
+void Bank::RunScheduler() {
+  Lock lock(mutex_);
+  for (;;) {
+    CatchUp();
+    const Due next = NextDue();
+    if (next.card != nullptr && !clock_.IsManual()) {
+      scheduleChanged_.wait_until(lock, Clock::RealTimePoint(next.atMs));
+    } else {
+      scheduleChanged_.wait(lock);
+    }
+  }
+}
+
+Card* Bank::Find(std::int32_t card) {
+  if (card < 0 || static_cast<std::size_t>(card) >= cards_.size()) return nullptr;
+  return &cards_[static_cast<std::size_t>(card)];
+}
+
+Card* Bank::FindWatchdog(std::int32_t card) {
+  Card* found = Find(card);
+  if (found == nullptr) {
+    Fail(kNoSuchCard);
+  } else if (!found->IsWatchdog()) {
+    Fail(kBadArgument);
+    found = nullptr;
+  }
+  return found;
+}
+
+std::uint32_t Bank::Block(Lock& lock, Card& card, Waiter& waiter) {
+  if (card.HasPending()) return kBusy;
+  card.AddWaiter(waiter);
+  pendingChanged_.notify_all();
+  waiter.woken.wait(lock, [&] { return waiter.outcome != Waiter::Outcome::Pending; });
+  return waiter.outcome == Waiter::Outcome::Aborted ? kAborted : 0;
+}
+
+std::uint32_t Bank::GetNumCards() {
+  const Lock lock(Enter());
+  trace_.Add("GetNumCards()");
+  return static_cast<std::uint32_t>(cards_.size());
+}
+
+std::uint32_t Bank::QueryCardInfo(std::int32_t card, std::uint32_t* deviceId, std::uint32_t* base,
+                                  std::uint32_t* nameSize, char* name) {
+  const Lock lock(Enter());
+  trace_.Add("QueryCardInfo(%d, %u)", card, nameSize != nullptr ? *nameSize : 0U);
+  const Card* found = Find(card);
+  if (found == nullptr) return Fail(kNoSuchCard);
+  if (deviceId == nullptr || base == nullptr || nameSize == nullptr ||
+      (name == nullptr && *nameSize > 0)) {
+    return Fail(kBadArgument);
+  }
+  const CardSpec& spec = found->Spec();
+  if (spec.queryFails) return Fail(kQueryFailed);
+  *deviceId = spec.deviceId;
+  *base = spec.base;
+  if (*nameSize > 0) {
+    const std::size_t copied = std::min<std::size_t>(spec.name.size(), *nameSize - 1);
+    std::memcpy(name, spec.name.data(), copied);
+    name[copied] = '\0';
+  }
+  *nameSize = static_cast<std::uint32_t>(spec.name.size() + 1);
+  return 1;
+}
+
+std::uint32_t Bank::WaitForIRQ(std::int32_t card) {
+  Waiter waiter(false);
+  Lock lock = Enter();
+  trace_.Add("WaitForIRQ(%d)", card);
+  Card* found = Find(card);
+  if (found == nullptr) return Fail(kNoSuchCard);
+  const std::uint32_t error = Block(lock, *found, waiter);
+  return error != 0 ? Fail(error) : 1;
+}
+
+std::uint32_t Bank::COSWaitForIRQ(std::int32_t card, std::uint32_t groups, std::uint8_t* data) {
+  Waiter waiter(true);
+  Lock lock = Enter();
+  trace_.Add("COSWaitForIRQ(%d, %u)", card, groups);
+  Card* found = Find(card);
+  if (found == nullptr) return Fail(kNoSuchCard);
+  if (groups == 0 || groups != found->Spec().cosGroups || data == nullptr)
+    return Fail(kBadArgument);
+  const std::uint32_t error = Block(lock, *found, waiter);
+  if (error != 0) return Fail(error);
+  // The waiting thread fills its own buffer, from what its interrupt saw.
+  std::copy(waiter.inputs.begin(), waiter.inputs.end(), data);
+  return 1;
+}
+
+std::uint32_t Bank::AbortRequest(std::int32_t card) {
+  const Lock lock(Enter());
+  trace_.Add("AbortRequest(%d)", card);
+  Card* found = Find(card);
+  return found != nullptr && found->Abort() ? 1 : 0;
+}
+
+std::uint32_t Bank::WDGInit(std::int32_t card) {
+  const Lock lock(Enter());
+  trace_.Add("WDGInit(%d)", card);
+  return FindWatchdog(card) != nullptr ? 1 : 0;
+}
+
+std::uint32_t Bank::WDGHandleIRQ(std::int32_t card, std::uint32_t action) {
+  const Lock lock(Enter());
+  trace_.Add("WDGHandleIRQ(%d, %u)", card, action);
+  Card* found = FindWatchdog(card);
+  if (found == nullptr) return 0;
+  if (found->HasPending()) return Fail(kBusy);
+  found->ArmWatchdogHandler(action);
+  pendingChanged_.notify_all();
+  return 1;
+}
+
+double Bank::WDGSetTimeout(std::int32_t card, double time, double clockRate) {
+  const Lock lock(Enter());
+  trace_.Add("WDGSetTimeout(%d, %g, %g)", card, time, clockRate);
+  Card* found = FindWatchdog(card);
+  if (found == nullptr) return 0;
+  found->SetWatchdogTimeout(Milliseconds(time));
+  return time;
+}
+
+double Bank::WDGSetResetDuration(std::int32_t card, double duration, double clockRate) {
+  // Nothing ever resets, so the duration only shows in the trace.
+  const Lock lock(Enter());
+  trace_.Add("WDGSetResetDuration(%d, %g, %g)", card, duration, clockRate);
+  return FindWatchdog(card) != nullptr ? duration : 0;
+}
+
+std::uint32_t Bank::WDGStart(std::int32_t card) {
+  const Lock lock(Enter());
+  trace_.Add("WDGStart(%d)", card);
+  Card* found = FindWatchdog(card);
+  if (found == nullptr) return 0;
+  found->StartWatchdog(clock_.NowMs());
+  Reschedule();
+  return 1;
+}
+
+std::uint32_t Bank::WDGStop(std::int32_t card) {
+  const Lock lock(Enter());
+  trace_.Add("WDGStop(%d)", card);
+  Card* found = FindWatchdog(card);
+  if (found == nullptr) return 0;
+  found->StopWatchdog();
+  return 1;
+}
+
+std::uint32_t Bank::WDGPet(std::int32_t card) {
+  const Lock lock(Enter());
+  trace_.Add("WDGPet(%d)", card);
+  Card* found = FindWatchdog(card);
+  if (found == nullptr) return 0;
+  found->PetWatchdog(clock_.NowMs());
+  return 1;
+}
+
+double Bank::WDGReadTemp(std::int32_t card) {
+  const Lock lock(Enter());
+  trace_.Add("WDGReadTemp(%d)", card);
+  const Card* found = FindWatchdog(card);
+  return found != nullptr ? found->Spec().temperature : 0;
+}
+
+std::uint32_t Bank::WDGReadStatus(std::int32_t card) {
+  const Lock lock(Enter());
+  trace_.Add("WDGReadStatus(%d)", card);
+  const Card* found = FindWatchdog(card);
+  return found != nullptr ? found->Spec().status : 0;
+}
+
+std::uint32_t Bank::EmergencyReboot() {
+  const Lock lock(Enter());
+  trace_.Add("EmergencyReboot()");
+  ++rebootRequests_;
+  return rebootSucceeds_ ? 1 : 0;
+}
+
+std::uint16_t Bank::InPortB(std::uint32_t port) {
+  const Lock lock(Enter());
+  trace_.Add("InPortB(0x%X)", port);
+  if (portDriverMissing_) return kPortDriverMissing;
+  const auto stored = ports_.find(port);
+  std::uint8_t value = stored != ports_.end() ? stored->second : 0;
+  const auto flagCard = std::find_if(cards_.begin(), cards_.end(), [&](const Card& card) {
+    return card.IsWatchdog() && port == card.Spec().base + 4;
+  });
+  if (flagCard != cards_.end()) {
+    value = static_cast<std::uint8_t>((value & ~1U) | flagCard->RunningFlag());
+  }
+  return value;
+}
+
+void Bank::OutPortB(std::uint32_t port, std::uint8_t value) {
+  const Lock lock(Enter());
+  trace_.Add("OutPortB(0x%X, 0x%02X)", port, static_cast<unsigned>(value));
+  ports_[port] = value;
+}
+
+void Bank::Load(const LoadedScenario& loaded) {
+  if (!loaded.error.empty()) ReportError(loaded.error);
+  const Lock lock(mutex_);
+  for (Card& card : cards_) card.Abort();
+  cards_.clear();
+  const std::int64_t now = clock_.NowMs();
+  std::transform(loaded.scenario.cards.begin(), loaded.scenario.cards.end(),
+                 std::back_inserter(cards_), [&](const CardSpec& spec) { return Card(spec, now); });
+  ports_.clear();
+  portDriverMissing_ = loaded.scenario.portDriverMissing;
+  rebootSucceeds_ = loaded.scenario.rebootSucceeds;
+  rebootRequests_ = 0;
+  if (NextDue().card != nullptr) Reschedule();
+}
+
+void Bank::UseManualClock() {
+  const Lock lock(Enter());
+  clock_.UseManual();
+  if (schedulerStarted_) scheduleChanged_.notify_one();
+}
+
+void Bank::AdvanceClockTo(std::int64_t nowMs) {
+  const Lock lock(mutex_);
+  clock_.AdvanceTo(nowMs);
+  CatchUp();
+}
+
+std::int64_t Bank::NowMs() {
+  const Lock lock(Enter());
+  return clock_.NowMs();
+}
+
+bool Bank::RaiseInterrupt(std::int32_t card) {
+  const Lock lock(Enter());
+  Card* found = Find(card);
+  return found != nullptr && found->Interrupt(InterruptKind::Generic);
+}
+
+bool Bank::SetInputs(std::int32_t card, std::span<const std::uint8_t> bytes) {
+  const Lock lock(Enter());
+  Card* found = Find(card);
+  return found != nullptr && found->SetInputs(bytes);
+}
+
+bool Bank::WaitUntilPending(std::int32_t card, int timeoutMs) {
+  Lock lock = Enter();
+  return pendingChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    const Card* found = Find(card);
+    return found != nullptr && found->HasPending();
+  });
+}
+
+bool Bank::HasPending(std::int32_t card) {
+  const Lock lock(Enter());
+  const Card* found = Find(card);
+  return found != nullptr && found->HasPending();
+}
+
+void Bank::SetPort(std::uint32_t port, std::uint8_t value) {
+  const Lock lock(Enter());
+  ports_[port] = value;
+}
+
+void Bank::StartTrace() {
+  const Lock lock(Enter());
+  trace_.Start();
+}
+
+std::size_t Bank::TakeTrace(char* buffer, std::size_t size) {
+  const Lock lock(Enter());
+  return trace_.Take(buffer, size);
+}
+
+void Bank::StopTrace() {
+  const Lock lock(Enter());
+  trace_.Stop();
+}
+
+int Bank::RebootRequests() {
+  const Lock lock(Enter());
+  return rebootRequests_;
+}
+
+int Bank::LastWatchdogAction(std::int32_t card) {
+  const Lock lock(Enter());
+  const Card* found = Find(card);
+  return found != nullptr ? found->LastWatchdogAction() : -1;
+}
+
+}  // namespace cardsim

@@ -1,0 +1,108 @@
+#pragma once
+
+// The simulated card bank: the cards of the loaded scenario, the I/O ports, the clock and the
+// call trace, behind one mutex. There is one per process, made at first use and never destroyed,
+// so no destructor at exit races a thread still blocked in it.
+//
+// On Windows it lives in cardsim.dll, and TALWDM.dll and KEVRA32.dll call into it.
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "Card.h"
+#include "CardSimApi.h"
+#include "Clock.h"
+#include "Scenario.h"
+#include "Trace.h"
+
+namespace cardsim {
+
+class CARDSIM_API Bank {
+ public:
+  // Made from the file CARDSIM_SCENARIO names, or the demo bank when it is not set.
+  static Bank& Get();
+
+  Bank(const Bank&) = delete;
+  Bank& operator=(const Bank&) = delete;
+
+  // The driver's operations. A failure leaves its reason in the caller's last error.
+  std::uint32_t GetNumCards();
+  std::uint32_t QueryCardInfo(std::int32_t card, std::uint32_t* deviceId, std::uint32_t* base,
+                              std::uint32_t* nameSize, char* name);
+  std::uint32_t WaitForIRQ(std::int32_t card);
+  std::uint32_t COSWaitForIRQ(std::int32_t card, std::uint32_t groups, std::uint8_t* data);
+  std::uint32_t AbortRequest(std::int32_t card);
+  std::uint32_t WDGInit(std::int32_t card);
+  std::uint32_t WDGHandleIRQ(std::int32_t card, std::uint32_t action);
+  double WDGSetTimeout(std::int32_t card, double time, double clockRate);
+  double WDGSetResetDuration(std::int32_t card, double duration, double clockRate);
+  std::uint32_t WDGStart(std::int32_t card);
+  std::uint32_t WDGStop(std::int32_t card);
+  std::uint32_t WDGPet(std::int32_t card);
+  double WDGReadTemp(std::int32_t card);
+  std::uint32_t WDGReadStatus(std::int32_t card);
+  std::uint32_t EmergencyReboot();
+  std::uint16_t InPortB(std::uint32_t port);
+  void OutPortB(std::uint32_t port, std::uint8_t value);
+
+  // Control (see CardSimControl.h). A scenario that failed to load is reported and gives an
+  // empty bank.
+  void Load(const LoadedScenario& loaded);
+  void UseManualClock();
+  void AdvanceClockTo(std::int64_t nowMs);
+  std::int64_t NowMs();
+  bool RaiseInterrupt(std::int32_t card);
+  bool SetInputs(std::int32_t card, std::span<const std::uint8_t> bytes);
+  bool WaitUntilPending(std::int32_t card, int timeoutMs);
+  bool HasPending(std::int32_t card);
+  void SetPort(std::uint32_t port, std::uint8_t value);
+  void StartTrace();
+  std::size_t TakeTrace(char* buffer, std::size_t size);
+  void StopTrace();
+  int RebootRequests();
+  int LastWatchdogAction(std::int32_t card);
+
+ private:
+  using Lock = std::unique_lock<std::mutex>;
+
+  Bank() = default;
+
+  // Locks the bank and runs what fell due by now, so every answer is exact for this moment.
+  Lock Enter();
+  void CatchUp();
+  // The card whose timed event falls due first (ties: the lower index), or none.
+  struct Due {
+    Card* card;
+    std::int64_t atMs;
+  };
+  Due NextDue();
+  // Starts the scheduler thread, or tells it that something new is timed.
+  void Reschedule();
+  void RunScheduler();
+
+  Card* Find(std::int32_t card);
+  // The watchdog card, or null with the caller's last error set.
+  Card* FindWatchdog(std::int32_t card);
+  // Blocks the caller until the wait ends; 0, or the error that ended it.
+  std::uint32_t Block(Lock& lock, Card& card, Waiter& waiter);
+
+  std::mutex mutex_;
+  // Everything below is guarded by mutex_.
+  Clock clock_;
+  Trace trace_;
+  std::vector<Card> cards_;
+  std::unordered_map<std::uint32_t, std::uint8_t> ports_;  // the last value written or set
+  bool portDriverMissing_ = false;
+  bool rebootSucceeds_ = true;
+  int rebootRequests_ = 0;
+  std::condition_variable pendingChanged_;   // a request became pending
+  std::condition_variable scheduleChanged_;  // for the scheduler thread
+  bool schedulerStarted_ = false;
+};
+
+}  // namespace cardsim

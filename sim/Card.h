@@ -1,0 +1,81 @@
+#pragma once
+
+// One simulated card: what the scenario says about it, its one pending request, its watchdog and
+// its generators. Cards are not thread-safe: the bank's mutex guards every one of them.
+
+#include <condition_variable>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "Scenario.h"
+
+namespace cardsim {
+
+// A WaitForIRQ or COSWaitForIRQ blocked on a card. It lives on the waiting thread's stack; the
+// card completes it and wakes that thread. Every field is guarded by the bank's mutex.
+struct Waiter {
+  enum class Outcome { Pending, Interrupted, Aborted };
+  explicit Waiter(bool changeOfStateOnly) : changeOfStateOnly(changeOfStateOnly) {}
+  const bool changeOfStateOnly;
+  std::vector<std::uint8_t> inputs;  // a change-of-state wait: the inputs at its interrupt
+  Outcome outcome = Outcome::Pending;
+  std::condition_variable woken;
+};
+
+enum class InterruptKind { Generic, ChangeOfState };
+
+class Card {
+ public:
+  Card(CardSpec spec, std::int64_t nowMs);
+
+  const CardSpec& Spec() const { return spec_; }
+  bool IsWatchdog() const { return isWatchdog_; }
+
+  // The one pending request: a blocked wait or an armed watchdog handler.
+  bool HasPending() const { return waiter_ != nullptr || armedAction_.has_value(); }
+  void AddWaiter(Waiter& waiter) { waiter_ = &waiter; }
+  void ArmWatchdogHandler(std::uint32_t action) { armedAction_ = action; }
+  // Ends the pending request (a wait returns Aborted); false when nothing was pending.
+  bool Abort();
+
+  // True when a pending wait took the interrupt; otherwise it is lost, as on the card.
+  bool Interrupt(InterruptKind kind);
+  // New inputs (cosGroups × 3 bytes) and their change-of-state interrupt.
+  bool SetInputs(std::span<const std::uint8_t> bytes);
+
+  void SetWatchdogTimeout(std::int64_t ms) { timeoutMs_ = ms; }
+  void StartWatchdog(std::int64_t nowMs);
+  void StopWatchdog() { running_ = false; }
+  void PetWatchdog(std::int64_t nowMs);
+  // Bit 0 of the port at base + 4: 1 until the watchdog times out, 0 from then to its next start.
+  std::uint8_t RunningFlag() const { return timedOut_ ? 0 : 1; }
+  // The action bits a time-out took from an armed handler, or -1.
+  int LastWatchdogAction() const { return lastAction_; }
+
+  // When the card's next timed event falls due (generators, the watchdog's time-out), if any.
+  std::optional<std::int64_t> NextDueMs() const;
+  // Runs the event NextDueMs names; ties go to the time-out, then interrupts, then inputs.
+  void RunNextEvent();
+
+ private:
+  bool TimeOutDue() const { return running_ && !timedOut_; }
+  void TimeOut();
+
+  CardSpec spec_;  // its inputs change as the card runs
+  bool isWatchdog_;
+  Waiter* waiter_ = nullptr;
+  std::optional<std::uint32_t> armedAction_;
+
+  std::int64_t timeoutMs_ = 1000;
+  bool running_ = false;
+  bool timedOut_ = false;
+  std::int64_t deadlineMs_ = 0;
+  int lastAction_ = -1;
+
+  std::int64_t nextIrqMs_;
+  std::int64_t nextInputMs_;
+};
+
+}  // namespace cardsim

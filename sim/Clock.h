@@ -1,0 +1,27 @@
+#pragma once
+
+// The bank's time in milliseconds: the steady clock, or a manual clock that stands still until a
+// test advances it. Not thread-safe: the bank's mutex guards it.
+
+#include <chrono>
+#include <cstdint>
+
+namespace cardsim {
+
+class Clock {
+ public:
+  std::int64_t NowMs() const;
+  bool IsManual() const { return manual_; }
+  // From now on time stands still, at the moment of the switch, until advanced.
+  void UseManual();
+  // Time never goes back.
+  void AdvanceTo(std::int64_t nowMs);
+  // The steady clock's moment for a time of the real clock, for timed waits.
+  static std::chrono::steady_clock::time_point RealTimePoint(std::int64_t ms);
+
+ private:
+  bool manual_ = false;
+  std::int64_t manualNowMs_ = 0;
+};
+
+}  // namespace cardsim

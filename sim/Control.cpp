@@ -1,0 +1,68 @@
+// The control API for tests, benchmarks and the demo.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "Bank.h"
+#include "CardSimControl.h"
+
+using cardsim::Bank;
+
+namespace {
+
+int Load(const cardsim::LoadedScenario& loaded, char* error, std::size_t errorSize) {
+  Bank::Get().Load(loaded);
+  if (errorSize > 0 && error != nullptr) {
+    const std::size_t copied = std::min(loaded.error.size(), errorSize - 1);
+    std::memcpy(error, loaded.error.data(), copied);
+    error[copied] = '\0';
+  }
+  return loaded.error.empty() ? 1 : 0;
+}
+
+}  // namespace
+
+int cardsim_load_scenario_text(const char* text, std::size_t length, const char* sourceName,
+                               char* error, std::size_t errorSize) {
+  const std::string_view source = sourceName != nullptr ? sourceName : "scenario";
+  return Load(cardsim::ParseScenario(std::string_view(text, length), source), error, errorSize);
+}
+
+int cardsim_load_scenario_file(const char* path, char* error, std::size_t errorSize) {
+  return Load(cardsim::ReadScenarioFile(path), error, errorSize);
+}
+
+void cardsim_load_demo_bank(void) { Bank::Get().Load({cardsim::DemoScenario(), {}}); }
+
+void cardsim_use_manual_clock(void) { Bank::Get().UseManualClock(); }
+
+void cardsim_advance_clock_to(std::int64_t nowMs) { Bank::Get().AdvanceClockTo(nowMs); }
+
+std::int64_t cardsim_now_ms(void) { return Bank::Get().NowMs(); }
+
+int cardsim_raise_interrupt(int card) { return Bank::Get().RaiseInterrupt(card) ? 1 : 0; }
+
+int cardsim_set_inputs(int card, const std::uint8_t* bytes, std::size_t length) {
+  return Bank::Get().SetInputs(card, {bytes, length}) ? 1 : 0;
+}
+
+int cardsim_wait_until_pending(int card, int timeoutMs) {
+  return Bank::Get().WaitUntilPending(card, timeoutMs) ? 1 : 0;
+}
+
+int cardsim_has_pending(int card) { return Bank::Get().HasPending(card) ? 1 : 0; }
+
+void cardsim_set_port(std::uint32_t port, std::uint8_t value) { Bank::Get().SetPort(port, value); }
+
+void cardsim_start_trace(void) { Bank::Get().StartTrace(); }
+
+std::size_t cardsim_take_trace(char* buffer, std::size_t size) {
+  return Bank::Get().TakeTrace(buffer, size);
+}
+
+void cardsim_stop_trace(void) { Bank::Get().StopTrace(); }
+
+int cardsim_reboot_requests(void) { return Bank::Get().RebootRequests(); }
+
+int cardsim_last_watchdog_action(int card) { return Bank::Get().LastWatchdogAction(card); }

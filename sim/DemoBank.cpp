@@ -1,0 +1,41 @@
+// The bank a program gets without CARDSIM_SCENARIO: one card of each kind, all of them live.
+
+#include <string>
+#include <utility>
+
+#include "CardKind.h"
+#include "Scenario.h"
+
+namespace cardsim {
+
+namespace {
+
+CardSpec MakeCard(std::uint32_t deviceId, std::uint32_t base, std::string name) {
+  CardSpec card;
+  card.deviceId = deviceId;
+  card.base = base;
+  card.name = std::move(name);
+  card.cosGroups = CosGroupsOf(deviceId);
+  card.inputs.assign(std::size_t{card.cosGroups} * 3, 0);
+  return card;
+}
+
+}  // namespace
+
+Scenario DemoScenario() {
+  CardSpec generic = MakeCard(0x7000, 0x280, "Generic Card");
+  generic.irqPeriodMs = 500;
+  CardSpec oneGroup = MakeCard(0x7A10, 0x2A0, "COS Card (1 group)");
+  oneGroup.inputPeriodMs = 700;
+  CardSpec twoGroups = MakeCard(0x7A20, 0x2C0, "COS Card (2 groups)");
+  twoGroups.inputPeriodMs = 1100;
+  CardSpec watchdog = MakeCard(0x7B00, 0x300, "Watchdog Card");
+  watchdog.temperature = 36.5;
+  watchdog.status = 0x05;
+
+  Scenario demo;
+  demo.cards = {std::move(generic), std::move(oneGroup), std::move(twoGroups), std::move(watchdog)};
+  return demo;
+}
+
+}  // namespace cardsim

@@ -1,0 +1,31 @@
+#include "Platform.h"
+
+#include <cstdio>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace cardsim {
+
+void ReportError(const std::string& line) {
+  const std::string text = line + "\n";
+  std::fputs(text.c_str(), stderr);
+#if defined(_WIN32)
+  OutputDebugStringA(text.c_str());
+#endif
+}
+
+void KeepBankLoaded() {
+#if defined(_WIN32)
+  // Any address inside cardsim.dll names it. A pinned module is never unloaded, and at process
+  // exit nothing of it runs: its DLL_PROCESS_DETACH has nothing to do, so no thread is waited for
+  // under the loader lock.
+  static const char kInThisModule = 0;
+  HMODULE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                     reinterpret_cast<LPCWSTR>(&kInThisModule), &module);
+#endif
+}
+
+}  // namespace cardsim

@@ -1,0 +1,16 @@
+#pragma once
+
+// The little the bank needs from the system it runs on.
+
+#include <string>
+
+namespace cardsim {
+
+// A scenario error: standard error, and the debugger's output on Windows.
+void ReportError(const std::string& line);
+
+// Keeps the bank's code mapped for as long as the process lives, so the scheduler thread never
+// runs in an unloaded module (Windows: the DLL is pinned; elsewhere the bank is linked in).
+void KeepBankLoaded();
+
+}  // namespace cardsim

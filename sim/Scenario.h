@@ -1,0 +1,45 @@
+#pragma once
+
+// A scenario: the cards of a simulated bank and how the machine around them behaves, as a
+// plain description. The loader validates it; the bank runs it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cardsim {
+
+struct CardSpec {
+  std::uint32_t deviceId = 0;
+  std::uint32_t base = 0;
+  std::string name;
+  bool queryFails = false;
+  std::uint32_t cosGroups = 0;       // 3 input bytes each; 0 on a card without change of state
+  std::vector<std::uint8_t> inputs;  // cosGroups × 3 bytes, as the card reports them
+  std::int64_t irqPeriodMs = 0;      // a generic interrupt every period; 0 = off
+  std::int64_t inputPeriodMs = 0;    // the inputs count up by one every period; 0 = off
+  double temperature = 0;
+  std::uint32_t status = 0;
+};
+
+struct Scenario {
+  bool portDriverMissing = false;
+  bool rebootSucceeds = true;
+  std::vector<CardSpec> cards;
+};
+
+// What loading gave: the scenario, or an empty one and the one-line error that says why.
+struct LoadedScenario {
+  Scenario scenario;
+  std::string error;
+};
+
+// `sourceName` names the text in errors ("name:LINE: problem").
+LoadedScenario ParseScenario(std::string_view text, std::string_view sourceName);
+LoadedScenario ReadScenarioFile(const std::string& path);
+
+// The built-in bank: one card of each kind, with live generators.
+Scenario DemoScenario();
+
+}  // namespace cardsim

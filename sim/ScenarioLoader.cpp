@@ -1,0 +1,233 @@
+// Scenario files: TOML, checked completely, so a mistake gives one clear line instead of a bank
+// that quietly differs from what the file says.
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "CardKind.h"
+#include "Scenario.h"
+
+namespace cardsim {
+
+namespace {
+
+struct Problem {
+  std::uint32_t line;
+  std::string text;
+};
+using Check = std::optional<Problem>;
+
+struct Limits {
+  std::int64_t min;
+  std::int64_t max;
+  const char* text;
+};
+constexpr Limits kWord{0, 0xFFFFFFFF, "0..0xFFFFFFFF"};
+constexpr Limits kPeriod{0, 0x7FFFFFFF, "0..2147483647"};
+constexpr Limits kGroups{1, 255, "1..255"};
+
+std::uint32_t LineOf(const toml::node& node) { return node.source().begin.line; }
+
+std::string Quoted(std::string_view key) {
+  std::string quoted(1, '\'');
+  quoted.append(key);
+  quoted += '\'';
+  return quoted;
+}
+
+Check ReadBool(const toml::node& node, std::string_view key, bool& out) {
+  const auto* value = node.as_boolean();
+  if (!value) return Problem{LineOf(node), Quoted(key) + " must be true or false"};
+  out = value->get();
+  return {};
+}
+
+Check ReadInteger(const toml::node& node, std::string_view key, const Limits& limits,
+                  std::int64_t& out) {
+  const auto* value = node.as_integer();
+  if (!value) return Problem{LineOf(node), Quoted(key) + " must be an integer"};
+  if (value->get() < limits.min || value->get() > limits.max) {
+    return Problem{LineOf(node), Quoted(key) + " is outside " + limits.text};
+  }
+  out = value->get();
+  return {};
+}
+
+Check ReadWord(const toml::node& node, std::string_view key, std::uint32_t& out) {
+  std::int64_t value = 0;
+  if (Check problem = ReadInteger(node, key, kWord, value)) return problem;
+  out = static_cast<std::uint32_t>(value);
+  return {};
+}
+
+Check ReadBytes(const toml::node& node, std::string_view key, std::vector<std::uint8_t>& out) {
+  const auto* array = node.as_array();
+  if (!array) return Problem{LineOf(node), Quoted(key) + " must be an array of bytes"};
+  for (const toml::node& element : *array) {
+    const auto* byte = element.as_integer();
+    if (!byte) return Problem{LineOf(element), Quoted(key) + " must hold integers"};
+    if (byte->get() < 0 || byte->get() > 0xFF) {
+      return Problem{LineOf(element),
+                     "input byte " + std::to_string(byte->get()) + " is outside 0..255"};
+    }
+    out.push_back(static_cast<std::uint8_t>(byte->get()));
+  }
+  return {};
+}
+
+// One [[card]] table; `line` is where it starts.
+Check ReadCard(const toml::table& table, std::uint32_t line, CardSpec& card) {
+  const toml::node* deviceId = nullptr;
+  const toml::node* base = nullptr;
+  const toml::node* cosGroups = nullptr;
+  const toml::node* inputs = nullptr;
+  const toml::node* inputPeriod = nullptr;
+  std::int64_t groups = 0;
+  for (auto&& [key, node] : table) {
+    const std::string_view name = key.str();
+    Check problem;
+    if (name == "device_id") {
+      deviceId = &node;
+      problem = ReadWord(node, name, card.deviceId);
+    } else if (name == "base") {
+      base = &node;
+      problem = ReadWord(node, name, card.base);
+    } else if (name == "name") {
+      if (const auto* text = node.as_string()) {
+        card.name = text->get();
+      } else {
+        problem = Problem{LineOf(node), Quoted(name) + " must be a string"};
+      }
+    } else if (name == "query_fails") {
+      problem = ReadBool(node, name, card.queryFails);
+    } else if (name == "cos_groups") {
+      cosGroups = &node;
+      problem = ReadInteger(node, name, kGroups, groups);
+    } else if (name == "inputs") {
+      inputs = &node;
+      problem = ReadBytes(node, name, card.inputs);
+    } else if (name == "irq_period_ms") {
+      problem = ReadInteger(node, name, kPeriod, card.irqPeriodMs);
+    } else if (name == "input_period_ms") {
+      inputPeriod = &node;
+      problem = ReadInteger(node, name, kPeriod, card.inputPeriodMs);
+    } else if (name == "temperature") {
+      if (node.is_number()) {
+        card.temperature = node.value<double>().value_or(0.0);
+      } else {
+        problem = Problem{LineOf(node), Quoted(name) + " must be a number"};
+      }
+    } else if (name == "status") {
+      problem = ReadWord(node, name, card.status);
+    } else {
+      problem = Problem{key.source().begin.line, "unknown key " + Quoted(name)};
+    }
+    if (problem) return problem;
+  }
+
+  if (!deviceId) return Problem{line, "the card needs a 'device_id'"};
+  if (!base) return Problem{line, "the card needs a 'base'"};
+  const std::uint32_t idGroups = CosGroupsOf(card.deviceId);
+  if (cosGroups && idGroups == 0) {
+    return Problem{LineOf(*cosGroups), "'cos_groups' needs a change-of-state device ID"};
+  }
+  if (inputPeriod && idGroups == 0) {
+    return Problem{LineOf(*inputPeriod), "'input_period_ms' needs a change-of-state device ID"};
+  }
+  card.cosGroups = cosGroups ? static_cast<std::uint32_t>(groups) : idGroups;
+  const std::size_t inputBytes = std::size_t{card.cosGroups} * 3;
+  if (!inputs) {
+    card.inputs.assign(inputBytes, 0);
+  } else if (card.inputs.size() != inputBytes) {
+    return Problem{LineOf(*inputs), "'inputs' holds " + std::to_string(card.inputs.size()) +
+                                        " bytes; this card has " + std::to_string(inputBytes) +
+                                        " (3 per change-of-state group)"};
+  }
+  return {};
+}
+
+Check ReadScenario(const toml::table& root, Scenario& scenario) {
+  for (auto&& [key, node] : root) {
+    const std::string_view name = key.str();
+    Check problem;
+    if (name == "port_driver_missing") {
+      problem = ReadBool(node, name, scenario.portDriverMissing);
+    } else if (name == "reboot_succeeds") {
+      problem = ReadBool(node, name, scenario.rebootSucceeds);
+    } else if (name != "card") {
+      problem = Problem{key.source().begin.line, "unknown key " + Quoted(name)};
+    }
+    if (problem) return problem;
+  }
+
+  const toml::node* cards = root.get("card");
+  if (!cards) return {};
+  const auto* array = cards->as_array();
+  if (!array || !array->is_array_of_tables()) {
+    return Problem{LineOf(*cards), "'card' must be an array of tables ([[card]])"};
+  }
+  std::set<std::uint32_t> bases;
+  for (const toml::node& element : *array) {
+    CardSpec card;
+    if (Check problem = ReadCard(*element.as_table(), LineOf(element), card)) return problem;
+    if (!bases.insert(card.base).second) {
+      char text[64];
+      std::snprintf(text, sizeof text, "two cards at base 0x%X", static_cast<unsigned>(card.base));
+      return Problem{LineOf(*element.as_table()->get("base")), text};
+    }
+    scenario.cards.push_back(std::move(card));
+  }
+  return {};
+}
+
+std::string OneLine(std::string_view text) {
+  std::string line(text);
+  std::replace_if(
+      line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  return line;
+}
+
+}  // namespace
+
+LoadedScenario ParseScenario(std::string_view text, std::string_view sourceName) {
+  const std::string source(sourceName);
+  const auto at = [&](std::uint32_t line, std::string_view problem) {
+    return LoadedScenario{{}, source + ":" + std::to_string(line) + ": " + OneLine(problem)};
+  };
+  const toml::parse_result parsed = toml::parse(text, std::string_view(source));
+  if (!parsed) return at(parsed.error().source().begin.line, parsed.error().description());
+  LoadedScenario loaded;
+  if (Check problem = ReadScenario(parsed.table(), loaded.scenario))
+    return at(problem->line, problem->text);
+  return loaded;
+}
+
+LoadedScenario ReadScenarioFile(const std::string& path) {
+  const auto cannotRead = [&](int error) {
+    return LoadedScenario{{},
+                          path + ": cannot read the file (" +
+                              std::error_code(error, std::generic_category()).message() + ")"};
+  };
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return cannotRead(errno);
+  std::string text;
+  char chunk[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
+  std::fclose(file);
+  if (failed) return cannotRead(error);
+  return ParseScenario(text, path);
+}
+
+}  // namespace cardsim

@@ -1,0 +1,37 @@
+// Run with CARDSIM_SCENARIO naming the sample scenario, on the real clock.
+
+#include <cstdint>
+#include <string>
+
+#include "BlockingCall.h"
+#include "KEVRA32.h"
+#include "TALWDM.h"
+
+namespace {
+
+TEST(EnvironmentTest, TheBankComesFromTheFileCardsimScenarioNames) {
+  ASSERT_EQ(GetNumCards(), 5U);
+  std::uint32_t deviceId = 0;
+  std::uint32_t base = 0;
+  std::uint32_t nameSize = 64;
+  char name[64] = {};
+  ASSERT_EQ(QueryCardInfo(3, &deviceId, &base, &nameSize, name), 1U);
+  EXPECT_EQ(std::string(name), "Watchdog Card");
+  EXPECT_EQ(deviceId, 0x7B00U);
+}
+
+TEST(EnvironmentTest, OnTheRealClockGeneratorsRun) {
+  BlockingCall wait = StartWait(0);  // the sample's card 0 interrupts every 500 ms
+  EXPECT_EQ(wait.Get().value, 1U);
+}
+
+TEST(EnvironmentTest, OnTheRealClockTheWatchdogTimesOut) {
+  constexpr int kWatchdog = 3;
+  BlockingCall wait = StartWait(kWatchdog);
+  WDGSetTimeout(kWatchdog, 50.0, 2.08333);
+  WDGStart(kWatchdog);
+  EXPECT_EQ(wait.Get().value, 1U);
+  EXPECT_EQ(InPortB(0x300 + 4) & 1, 0);
+}
+
+}  // namespace

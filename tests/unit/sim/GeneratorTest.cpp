@@ -1,0 +1,83 @@
+#include <array>
+#include <cstdint>
+
+#include "SimTest.h"
+
+namespace {
+
+using Bytes = std::array<std::uint8_t, 6>;
+
+class GeneratorTest : public SimTest {
+ protected:
+  // The inputs a change-of-state wait on the two-group card gets at the clock's `ms`.
+  Bytes InputsAt(std::int64_t ms) {
+    Bytes data{};
+    BlockingCall wait(0, [&] { return COSWaitForIRQ(0, 2, data.data()); });
+    if (!WaitUntilPending(0)) {
+      ADD_FAILURE() << "the wait never started";
+      return {};
+    }
+    AdvanceTo(ms - 1);
+    EXPECT_EQ(cardsim_has_pending(0), 1) << "ended before " << ms;
+    AdvanceTo(ms);
+    EXPECT_EQ(wait.Get().value, 1U);
+    return data;
+  }
+};
+
+TEST_F(GeneratorTest, AGenericInterruptComesEveryPeriodAndIsLostWithNobodyWaiting) {
+  Load("[[card]]\ndevice_id = 0x1234\nbase = 0x280\nirq_period_ms = 500\n");
+  for (const std::int64_t due : {500, 1000, 3000}) {
+    SCOPED_TRACE(due);
+    BlockingCall wait = StartWait(0);
+    ASSERT_TRUE(WaitUntilPending(0));
+    AdvanceTo(due - 1);
+    EXPECT_EQ(cardsim_has_pending(0), 1);
+    AdvanceTo(due);
+    EXPECT_EQ(wait.Get().value, 1U);
+    if (due == 1000) AdvanceTo(2500);  // three ticks with nobody waiting
+  }
+}
+
+TEST_F(GeneratorTest, TheInputsCountUpAsOneNumberEveryPeriod) {
+  Load(R"(
+[[card]]
+device_id = 0x7A20
+base = 0x2C0
+inputs = [0x00, 0x00, 0x00, 0x00, 0x00, 0xFE]
+input_period_ms = 700
+)");
+  EXPECT_EQ(InputsAt(700), (Bytes{0, 0, 0, 0, 0, 0xFF}));
+  EXPECT_EQ(InputsAt(1400), (Bytes{0, 0, 0, 0, 1, 0x00}));
+  AdvanceTo(3500);  // three changes nobody waits for
+  EXPECT_EQ(InputsAt(4200), (Bytes{0, 0, 0, 0, 1, 0x04}));
+}
+
+TEST_F(GeneratorTest, TheCountWrapsAround) {
+  Load(R"(
+[[card]]
+device_id = 0x7A20
+base = 0x2C0
+inputs = [0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF]
+input_period_ms = 100
+)");
+  EXPECT_EQ(InputsAt(100), (Bytes{}));
+}
+
+TEST_F(GeneratorTest, AdvancingFarRunsEachTickInTurn) {
+  Load(R"(
+[[card]]
+device_id = 0x7A20
+base = 0x2C0
+irq_period_ms = 100
+input_period_ms = 250
+)");
+  Bytes data{};
+  BlockingCall wait(0, [&] { return COSWaitForIRQ(0, 2, data.data()); });
+  ASSERT_TRUE(WaitUntilPending(0));
+  AdvanceTo(10000);
+  EXPECT_EQ(wait.Get().value, 1U);
+  EXPECT_EQ(data, (Bytes{0, 0, 0, 0, 0, 1})) << "the wait ends at the first change, at 250";
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include <cstdint>
+
+#include "SimTest.h"
+
+namespace {
+
+constexpr int kWatchdog = 3;
+constexpr std::uint32_t kFlagPort = 0x300 + 4;
+constexpr double kClockRate = 2.08333;
+
+class WatchdogTest : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    Load(kMixedBank);
+  }
+
+  static int RunningFlag() { return InPortB(kFlagPort) & 1; }
+};
+
+TEST_F(WatchdogTest, TheRunningFlagDropsAtExactlyTheDeadlineUntilTheNextStart) {
+  EXPECT_EQ(RunningFlag(), 1) << "before the first start";
+  EXPECT_EQ(WDGSetTimeout(kWatchdog, 2000.0, kClockRate), 2000.0);
+  EXPECT_EQ(WDGSetResetDuration(kWatchdog, 1.0, kClockRate), 1.0);
+  WDGStart(kWatchdog);
+  AdvanceTo(1000);
+  WDGPet(kWatchdog);  // the deadline moves to 3000
+  AdvanceTo(2999);
+  EXPECT_EQ(RunningFlag(), 1);
+  AdvanceTo(3000);
+  EXPECT_EQ(RunningFlag(), 0);
+
+  WDGPet(kWatchdog);
+  WDGStop(kWatchdog);
+  EXPECT_EQ(RunningFlag(), 0) << "neither a pet nor a stop undoes a time-out";
+
+  AdvanceTo(3500);
+  WDGStart(kWatchdog);
+  EXPECT_EQ(RunningFlag(), 1);
+  AdvanceTo(5499);
+  EXPECT_EQ(RunningFlag(), 1);
+  AdvanceTo(5500);
+  EXPECT_EQ(RunningFlag(), 0);
+
+  WDGStart(kWatchdog);
+  AdvanceTo(6000);
+  WDGStop(kWatchdog);
+  AdvanceTo(60000);
+  EXPECT_EQ(RunningFlag(), 1) << "a stopped watchdog never times out";
+}
+
+TEST_F(WatchdogTest, TheTimeoutIsOneSecondUntilSet) {
+  WDGStart(kWatchdog);
+  AdvanceTo(999);
+  EXPECT_EQ(RunningFlag(), 1);
+  AdvanceTo(1000);
+  EXPECT_EQ(RunningFlag(), 0);
+}
+
+TEST_F(WatchdogTest, TheFlagPortKeepsItsOtherBits) {
+  cardsim_set_port(kFlagPort, 0xF0);
+  EXPECT_EQ(InPortB(kFlagPort), 0xF1);
+  WDGSetTimeout(kWatchdog, 10.0, kClockRate);
+  WDGStart(kWatchdog);
+  AdvanceTo(10);
+  OutPortB(kFlagPort, 0xFF);
+  EXPECT_EQ(InPortB(kFlagPort), 0xFE);
+}
+
+TEST_F(WatchdogTest, ATimeOutEndsAWaitForIRQ) {
+  BlockingCall wait = StartWait(kWatchdog);
+  ASSERT_TRUE(WaitUntilPending(kWatchdog));
+  WDGSetTimeout(kWatchdog, 100.0, kClockRate);
+  WDGStart(kWatchdog);
+  AdvanceTo(99);
+  EXPECT_EQ(cardsim_has_pending(kWatchdog), 1);
+  AdvanceTo(100);
+  EXPECT_EQ(wait.Get().value, 1U);
+}
+
+TEST_F(WatchdogTest, TheTimeOutConsumesTheArmedHandlerWithItsAction) {
+  for (const std::uint32_t action : {0U, 1U, 2U, 4U, 5U}) {
+    SCOPED_TRACE(action);
+    Load(kMixedBank);
+    EXPECT_EQ(cardsim_last_watchdog_action(kWatchdog), -1);
+    EXPECT_EQ(WDGHandleIRQ(kWatchdog, action), 1U);
+    WDGSetTimeout(kWatchdog, 100.0, kClockRate);
+    WDGStart(kWatchdog);
+    AdvanceTo(99);
+    EXPECT_EQ(cardsim_last_watchdog_action(kWatchdog), -1);
+    AdvanceTo(100);
+    EXPECT_EQ(cardsim_last_watchdog_action(kWatchdog), static_cast<int>(action));
+    EXPECT_EQ(cardsim_has_pending(kWatchdog), 0);
+    EXPECT_EQ(RunningFlag(), 0);
+    EXPECT_EQ(cardsim_reboot_requests(), 0) << "nothing restarts";
+  }
+}
+
+TEST_F(WatchdogTest, OnlyWatchdogCardsTakeWatchdogCalls) {
+  EXPECT_EQ(WDGInit(kWatchdog), 1U);
+  for (const int card : {0, 1, 2}) {
+    SCOPED_TRACE(card);
+    EXPECT_EQ(WDGInit(card), 0U);
+    SetLastError(0);
+    EXPECT_EQ(WDGHandleIRQ(card, 2), 0U);
+    EXPECT_EQ(GetLastError(), 87U);
+    EXPECT_EQ(cardsim_has_pending(card), 0);
+    EXPECT_EQ(WDGReadTemp(card), 0.0);
+    EXPECT_EQ(WDGReadStatus(card), 0U);
+  }
+  SetLastError(0);
+  EXPECT_EQ(WDGHandleIRQ(4, 2), 0U);
+  EXPECT_EQ(GetLastError(), 20U);
+  EXPECT_EQ(WDGReadTemp(kWatchdog), 36.5);
+  EXPECT_EQ(WDGReadStatus(kWatchdog), 0x1A3U);
+}
+
+TEST_F(WatchdogTest, RebootsAreCountedAndAnswerAsTheScenarioSays) {
+  EXPECT_EQ(EmergencyReboot(), 1U);
+  EXPECT_EQ(EmergencyReboot(), 1U);
+  EXPECT_EQ(cardsim_reboot_requests(), 2);
+  Load("reboot_succeeds = false");
+  EXPECT_EQ(EmergencyReboot(), 0U);
+  EXPECT_EQ(cardsim_reboot_requests(), 1);
+}
+
+}  // namespace
