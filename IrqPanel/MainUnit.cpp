@@ -26,6 +26,10 @@ Placement At(int left, int top, int width, int height, int tabOrder = -1) {
 constexpr std::uint32_t kNameBufferSize = 256;
 constexpr std::size_t kMaxNameLength = 255;
 
+// More cards than any bus holds: a count beyond this is a faulty answer, and listing billions
+// of entries would exhaust memory; the panel lists the first ones.
+constexpr std::uint32_t kMaxCards = 65536;
+
 constexpr std::uint32_t kPortProbe = 0x61;
 constexpr std::uint32_t kWatchdogFlagOffset = 4;
 constexpr std::uint32_t kCOSAcknowledgeOffset = 11;
@@ -70,6 +74,8 @@ constexpr const char* kNoCardsText =
     "other than TALWDM.sys.";
 
 constexpr const char* kLogSeparator = "\r\n\r\n";
+
+std::uint32_t CardCount() { return std::min(GetNumCards(), kMaxCards); }
 
 // The name a query returned: its reported length less the terminator, at most 255 characters,
 // and never past the first zero.
@@ -128,7 +134,7 @@ TMainForm::TMainForm()
 
 void TMainForm::FormCreate() {
   CardCombo.Clear();
-  const std::uint32_t count = GetNumCards();
+  const std::uint32_t count = CardCount();
   if (count == 0) {
     NoCardView();
     return;
@@ -286,7 +292,7 @@ void TMainForm::AbortButtonClick() {
 }
 
 bool TMainForm::FormCloseQuery() {
-  const std::uint32_t count = GetNumCards();
+  const std::uint32_t count = CardCount();
   for (std::uint32_t i = 0; i < count; ++i) AbortRequest(static_cast<std::int32_t>(i));
   return true;
 }
