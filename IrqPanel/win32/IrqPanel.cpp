@@ -5,7 +5,8 @@
 #include "Application.h"
 #include "MainUnit.h"
 
-int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*commandLine*/, int /*show*/) {
+int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*commandLine*/,
+                   int /*show*/) {
   ui::win32::Application application;
   TMainForm MainForm;
   // Discovery runs here, before the window is first shown.

@@ -56,7 +56,8 @@ bool Application::RunUntil(const std::function<bool()>& done, std::chrono::milli
       if (message.message != WM_QUIT) Dispatch(GetAncestor(message.hwnd, GA_ROOT), message);
     }
     if (done()) return true;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(left.count()), QS_ALLINPUT,
                                 MWMO_INPUTAVAILABLE);

@@ -57,8 +57,9 @@ class ButtonPeer final : public WindowPeer {
  private:
   bool ControlChecked() const {
     const Control& control = GetControl();
-    return control.Kind() == ControlKind::RadioButton ? static_cast<const RadioButton&>(control).Checked()
-                                                      : static_cast<const CheckBox&>(control).Checked();
+    return control.Kind() == ControlKind::RadioButton
+               ? static_cast<const RadioButton&>(control).Checked()
+               : static_cast<const CheckBox&>(control).Checked();
   }
 
   // The radio buttons of a parent form one group for the dialog manager, which starts at the
@@ -85,6 +86,8 @@ class ButtonPeer final : public WindowPeer {
 
 }  // namespace
 
-std::unique_ptr<ControlPeer> MakeButtonPeer(Control& button) { return std::make_unique<ButtonPeer>(button); }
+std::unique_ptr<ControlPeer> MakeButtonPeer(Control& button) {
+  return std::make_unique<ButtonPeer>(button);
+}
 
 }  // namespace ui::win32

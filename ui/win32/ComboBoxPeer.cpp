@@ -18,17 +18,15 @@ int Scaled(int length) {
   return session != nullptr ? session->Scale(length) : length;
 }
 
-// A combo box's window height counts its dropped-down list; the closed box's height comes from
-// the height of its selection field.
+// A combo box's window height counts its dropped-down list.
 int ListHeight() { return kDropDownItems * Scaled(kItemHeight) + 2; }
 
 class ComboBoxPeer final : public WindowPeer {
  public:
   explicit ComboBoxPeer(Control& comboBox) : WindowPeer(comboBox) {
     CreateChild(L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, ListHeight());
-    if (Handle() == nullptr) return;
+    // The closed box's height follows from the font, as the placement's height does.
     SendMessageW(Handle(), CB_SETITEMHEIGHT, 0, Scaled(kItemHeight));
-    FitClosedHeight(Scaled(comboBox.GetPlacement().bounds.height));
   }
 
   void ItemsCleared() override { SendMessageW(Handle(), CB_RESETCONTENT, 0, 0); }
@@ -57,15 +55,6 @@ class ComboBoxPeer final : public WindowPeer {
 
  private:
   ComboBox& Combo() const { return static_cast<ComboBox&>(GetControl()); }
-
-  // Sizes the selection field so that the closed box is `height` high, whatever the borders.
-  void FitClosedHeight(int height) {
-    RECT closed{};
-    GetWindowRect(Handle(), &closed);
-    const auto field = static_cast<int>(SendMessageW(Handle(), CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
-    const int borders = (closed.bottom - closed.top) - field;
-    SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height - borders);
-  }
 };
 
 }  // namespace

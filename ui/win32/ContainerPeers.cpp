@@ -23,25 +23,43 @@ class PanelPeer final : public WindowPeer {
   }
 
  protected:
+  bool OnMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/, LRESULT& result) override {
+    switch (message) {
+      // The window class keeps no font of its own.
+      case WM_SETFONT:
+        font_ = reinterpret_cast<HFONT>(wParam);
+        result = 0;
+        return true;
+      case WM_GETFONT:
+        result = reinterpret_cast<LRESULT>(font_);
+        return true;
+      case WM_PAINT:
+        Paint();
+        result = 0;
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
   // The caption sits in the middle, under whatever covers it.
-  bool OnMessage(UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/, LRESULT& result) override {
-    if (message != WM_PAINT) return false;
+  void Paint() {
     PAINTSTRUCT paint{};
     HDC dc = BeginPaint(Handle(), &paint);
     RECT client{};
     GetClientRect(Handle(), &client);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-    const auto font = reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0));
-    const HGDIOBJ previous = SelectObject(dc, font);
+    const HGDIOBJ previous = SelectObject(dc, font_);
     const std::wstring caption = Widen(GetControl().Text());
     DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &client,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     SelectObject(dc, previous);
     EndPaint(Handle(), &paint);
-    result = 0;
-    return true;
   }
+
+  HFONT font_ = nullptr;
 };
 
 class GroupBoxPeer final : public WindowPeer {
@@ -65,7 +83,9 @@ class GroupBoxPeer final : public WindowPeer {
 
 }  // namespace
 
-std::unique_ptr<ControlPeer> MakePanelPeer(Control& panel) { return std::make_unique<PanelPeer>(panel); }
+std::unique_ptr<ControlPeer> MakePanelPeer(Control& panel) {
+  return std::make_unique<PanelPeer>(panel);
+}
 
 std::unique_ptr<ControlPeer> MakeGroupBoxPeer(Control& groupBox) {
   return std::make_unique<GroupBoxPeer>(groupBox);

@@ -63,6 +63,8 @@ class FormPeer final : public WindowPeer {
 
 }  // namespace
 
-std::unique_ptr<ControlPeer> MakeFormPeer(Control& form) { return std::make_unique<FormPeer>(form); }
+std::unique_ptr<ControlPeer> MakeFormPeer(Control& form) {
+  return std::make_unique<FormPeer>(form);
+}
 
 }  // namespace ui::win32

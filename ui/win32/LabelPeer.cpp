@@ -12,7 +12,9 @@ namespace {
 
 class LabelPeer final : public WindowPeer {
  public:
-  explicit LabelPeer(Control& label) : WindowPeer(label) { CreateChild(L"STATIC", SS_OWNERDRAW, 0); }
+  explicit LabelPeer(Control& label) : WindowPeer(label) {
+    CreateChild(L"STATIC", SS_OWNERDRAW, 0);
+  }
 
   void TextChanged() override {
     WindowPeer::TextChanged();
@@ -50,6 +52,8 @@ class LabelPeer final : public WindowPeer {
 
 }  // namespace
 
-std::unique_ptr<ControlPeer> MakeLabelPeer(Control& label) { return std::make_unique<LabelPeer>(label); }
+std::unique_ptr<ControlPeer> MakeLabelPeer(Control& label) {
+  return std::make_unique<LabelPeer>(label);
+}
 
 }  // namespace ui::win32

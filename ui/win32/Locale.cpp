@@ -11,7 +11,8 @@ char DecimalSeparator() {
   // Only a separator that is one character of the ANSI code page fits the panel's text.
   char narrow[4] = {};
   BOOL lossy = FALSE;
-  const int length = WideCharToMultiByte(CP_ACP, 0, separator, 1, narrow, sizeof narrow, nullptr, &lossy);
+  const int length =
+      WideCharToMultiByte(CP_ACP, 0, separator, 1, narrow, sizeof narrow, nullptr, &lossy);
   return length == 1 && !lossy ? narrow[0] : kFallback;
 }
 

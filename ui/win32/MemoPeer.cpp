@@ -52,6 +52,18 @@ class MemoPeer final : public WindowPeer {
     return true;
   }
 
+  // Tab moves on to the next control rather than staying here, and tabbing in leaves the
+  // selection alone instead of selecting the whole log.
+  bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+    if (message != WM_GETDLGCODE) return false;
+    result = CallOriginal(message, wParam, lParam) & ~DLGC_HASSETSEL;
+    const auto* key = reinterpret_cast<const MSG*>(lParam);
+    if (key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_TAB) {
+      result &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+    }
+    return true;
+  }
+
  private:
   // While the peer changes the text itself, the window's change notifications are its own.
   class Own {
@@ -69,7 +81,8 @@ class MemoPeer final : public WindowPeer {
 
   std::string WindowText() const {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(Handle())) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(Handle(), text.data(), static_cast<int>(text.size()))));
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(Handle(), text.data(), static_cast<int>(text.size()))));
     return Narrow(text);
   }
 
@@ -78,6 +91,8 @@ class MemoPeer final : public WindowPeer {
 
 }  // namespace
 
-std::unique_ptr<ControlPeer> MakeMemoPeer(Control& memo) { return std::make_unique<MemoPeer>(memo); }
+std::unique_ptr<ControlPeer> MakeMemoPeer(Control& memo) {
+  return std::make_unique<MemoPeer>(memo);
+}
 
 }  // namespace ui::win32

@@ -10,8 +10,9 @@ namespace ui {
 MessageResult ShowMessageBox(const std::string& caption, const std::string& text,
                              MessageButtons buttons, MessageIcon icon) {
   const win32::Session* session = win32::Session::Current();
+  // In front: its owner is never shown, so nothing else would bring it there.
   const UINT type = (buttons == MessageButtons::OkCancel ? MB_OKCANCEL : MB_OK) |
-                    (icon == MessageIcon::Information ? MB_ICONINFORMATION : 0);
+                    (icon == MessageIcon::Information ? MB_ICONINFORMATION : 0) | MB_SETFOREGROUND;
   const int answer = MessageBoxW(session != nullptr ? session->Window() : nullptr,
                                  win32::Widen(text).c_str(), win32::Widen(caption).c_str(), type);
   return answer == IDOK ? MessageResult::Ok : MessageResult::Cancel;

@@ -26,7 +26,8 @@ Session* current = nullptr;
   std::abort();
 }
 
-void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure, HBRUSH background) {
+void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure,
+                         HBRUSH background) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = procedure;
@@ -101,7 +102,8 @@ void Session::RemoveTimer(UINT_PTR id) {
   timers_.erase(id);
 }
 
-LRESULT CALLBACK Session::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+LRESULT CALLBACK Session::Procedure(HWND window, UINT message, WPARAM wParam,
+                                    LPARAM lParam) noexcept {
   if (current != nullptr && window == current->window_) {
     if (message == kRunReports) {
       current->handOff_->RunPending();

@@ -40,7 +40,8 @@ class Session {
   void RemoveTimer(UINT_PTR id);
 
  private:
-  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam,
+                                    LPARAM lParam) noexcept;
 
   HINSTANCE instance_;
   int dpi_ = 96;

@@ -11,7 +11,8 @@ namespace {
 class Win32TimerPeer final : public TimerPeer {
  public:
   explicit Win32TimerPeer(Timer& timer)
-      : session_(win32::Session::Current()), id_(session_ != nullptr ? session_->AddTimer(timer) : 0) {}
+      : session_(win32::Session::Current()),
+        id_(session_ != nullptr ? session_->AddTimer(timer) : 0) {}
 
   ~Win32TimerPeer() override {
     if (Live()) session_->RemoveTimer(id_);

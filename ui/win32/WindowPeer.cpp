@@ -42,7 +42,9 @@ WindowPeer* WindowPeer::FromHandle(HWND window) {
   return window != nullptr ? static_cast<WindowPeer*>(GetPropW(window, kPeerProperty)) : nullptr;
 }
 
-WindowPeer& WindowPeer::Of(const Control& control) { return static_cast<WindowPeer&>(*control.Peer()); }
+WindowPeer& WindowPeer::Of(const Control& control) {
+  return static_cast<WindowPeer&>(*control.Peer());
+}
 
 void WindowPeer::TextChanged() {
   if (window_ != nullptr) SetWindowTextW(window_, Widen(control_.Text()).c_str());
@@ -75,19 +77,23 @@ void WindowPeer::LayOutChildren() {
   }
   RECT client{};
   GetClientRect(window_, &client);
-  const std::vector<Bounds> bounds = LayOut(placements, designClient_, {client.right, client.bottom});
+  const std::vector<Bounds> bounds =
+      LayOut(placements, designClient_, {client.right, client.bottom});
   for (int i = 0; i < container.ControlCount(); ++i) {
     Of(container.Controls(i)).Place(bounds[static_cast<std::size_t>(i)]);
   }
 }
 
-void WindowPeer::CreateChild(const wchar_t* className, DWORD style, DWORD exStyle, int extraHeight) {
+void WindowPeer::CreateChild(const wchar_t* className, DWORD style, DWORD exStyle,
+                             int extraHeight) {
   const Session* session = Session::Current();
   HWND parent = Of(*control_.Parent()).Handle();
   if (session == nullptr || parent == nullptr) return;
   static int nextId = kFirstChildId;
   const Bounds bounds = ScaleBounds(control_.GetPlacement().bounds, session->Dpi());
-  style |= WS_CHILD | (control_.Visible() ? WS_VISIBLE : 0) | (control_.Enabled() ? 0 : WS_DISABLED);
+  // Clipped by its siblings: a label that overlaps a button never paints over it.
+  style |= WS_CHILD | WS_CLIPSIBLINGS | (control_.Visible() ? WS_VISIBLE : 0) |
+           (control_.Enabled() ? 0 : WS_DISABLED);
   HWND window = CreateWindowExW(exStyle, className, Widen(control_.Text()).c_str(), style,
                                 bounds.left, bounds.top, bounds.width, bounds.height + extraHeight,
                                 parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)),
@@ -133,7 +139,12 @@ bool WindowPeer::OnNotify(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 
 bool WindowPeer::OnMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 
-LRESULT CALLBACK WindowPeer::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+LRESULT WindowPeer::CallOriginal(UINT message, WPARAM wParam, LPARAM lParam) {
+  return CallWindowProcW(original_, window_, message, wParam, lParam);
+}
+
+LRESULT CALLBACK WindowPeer::Procedure(HWND window, UINT message, WPARAM wParam,
+                                       LPARAM lParam) noexcept {
   WindowPeer* peer = FromHandle(window);
   return peer != nullptr ? peer->Dispatch(message, wParam, lParam)
                          : DefWindowProcW(window, message, wParam, lParam);

@@ -55,9 +55,12 @@ class WindowPeer : public ControlPeer {
   virtual bool OnNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
   // A message to its own window, before the window class sees it; true when handled.
   virtual bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  // What the window class makes of a message.
+  LRESULT CallOriginal(UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
-  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam,
+                                    LPARAM lParam) noexcept;
   LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
   // Puts the window after the siblings that come before it in tab order.
   void TakeTabPlace();

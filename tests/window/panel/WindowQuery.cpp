@@ -1,0 +1,66 @@
+#include "WindowQuery.h"
+
+namespace {
+
+BOOL CALLBACK Collect(HWND window, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
+}
+
+}  // namespace
+
+std::string ClassOf(HWND window) {
+  char name[256] = {};
+  GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+std::string TextOf(HWND window) {
+  const auto length = static_cast<std::size_t>(SendMessageA(window, WM_GETTEXTLENGTH, 0, 0));
+  std::string text(length + 1, '\0');
+  const auto copied = static_cast<std::size_t>(
+      SendMessageA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
+  text.resize(copied);
+  return text;
+}
+
+RECT PlaceOf(HWND window) {
+  RECT bounds{};
+  GetWindowRect(window, &bounds);
+  if (HWND parent = GetAncestor(window, GA_PARENT); parent != GetDesktopWindow()) {
+    MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&bounds), 2);
+  }
+  return bounds;
+}
+
+DWORD StyleOf(HWND window) { return static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)); }
+
+std::vector<HWND> ChildrenOf(HWND window) {
+  std::vector<HWND> children;
+  for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    children.push_back(child);
+  }
+  return children;
+}
+
+std::vector<HWND> TopWindowsOf(DWORD processId) {
+  std::vector<HWND> all;
+  EnumWindows(&Collect, reinterpret_cast<LPARAM>(&all));
+  std::vector<HWND> mine;
+  for (HWND window : all) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == processId) mine.push_back(window);
+  }
+  return mine;
+}
+
+HWND FindDescendant(HWND window, const char* className, const std::string& text) {
+  std::vector<HWND> all;
+  EnumChildWindows(window, &Collect, reinterpret_cast<LPARAM>(&all));
+  for (HWND child : all) {
+    if (_stricmp(ClassOf(child).c_str(), className) == 0 && TextOf(child) == text) return child;
+  }
+  return nullptr;
+}

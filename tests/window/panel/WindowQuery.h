@@ -1,0 +1,22 @@
+#pragma once
+
+// Looking at real windows as any other program would: class, parent, place, text, style.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// The class name, as GetClassName reports it.
+std::string ClassOf(HWND window);
+// The window's text, read with WM_GETTEXT in the ANSI code page.
+std::string TextOf(HWND window);
+// Outer bounds within the parent's client area (the screen for a top-level window).
+RECT PlaceOf(HWND window);
+DWORD StyleOf(HWND window);
+// The direct children, in z-order (the dialog manager's tab order).
+std::vector<HWND> ChildrenOf(HWND window);
+// The top-level windows of a process, shown or not.
+std::vector<HWND> TopWindowsOf(DWORD processId);
+// The first descendant with this class (case-insensitive) and text, or null.
+HWND FindDescendant(HWND window, const char* className, const std::string& text);

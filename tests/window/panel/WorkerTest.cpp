@@ -1,0 +1,28 @@
+// Workers' reports reach the window through the real hand-off: a posted message wakes the
+// window's thread, which runs each report while its worker waits.
+
+#include <string>
+
+#include "CardSimControl.h"
+#include "PanelWindow.h"
+
+namespace {
+
+using WorkerTest = PanelWindowTest;
+
+TEST_F(WorkerTest, InterruptsAreCountedInTheWindowUntilAborted) {
+  HWND label = Window(form->GenIRQLabel);
+  Click(form->GenIRQButton);
+  for (int count = 1; count <= 3; ++count) {
+    ASSERT_EQ(cardsim_wait_until_pending(kGenericCard, 10000), 1);
+    ASSERT_EQ(cardsim_raise_interrupt(kGenericCard), 1);
+    const std::string shown = std::to_string(count) + " IRQ(s) detected";
+    ASSERT_TRUE(app.RunUntil([&] { return TextOf(label) == shown; })) << TextOf(label);
+  }
+  ASSERT_EQ(cardsim_wait_until_pending(kGenericCard, 10000), 1);
+  Click(form->AbortButton);
+  EXPECT_TRUE(WaitForLog("Aborting IRQ detection...\r\n\r\nIRQ request aborted.")) << LogView();
+  EXPECT_EQ(form->Cards[kGenericCard].IRQCount, 3u);
+}
+
+}  // namespace
