@@ -78,7 +78,7 @@ class ButtonPeer final : public WindowPeer {
     for (int i = 0; i < parent.ControlCount(); ++i) {
       const Control& sibling = parent.Controls(i);
       if (sibling.Kind() != ControlKind::RadioButton) continue;
-      WindowPeer& peer = &sibling == &GetControl() ? *this : Of(sibling);
+      WindowPeer& peer = &sibling == &GetControl() ? static_cast<WindowPeer&>(*this) : Of(sibling);
       peer.SetStyle(WS_GROUP, &sibling == first);
     }
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Application.h"
@@ -81,7 +82,7 @@ TEST_P(TimerRules, TicksAsTheRulesSay) {
   EXPECT_EQ(ticks, sequence.ticks);
 }
 
-Step At(std::int64_t atMs, std::function<void(TimerRules&)> action) { return {atMs, action}; }
+Step At(std::int64_t atMs, std::function<void(TimerRules&)> action) { return {atMs, std::move(action)}; }
 
 // Handler A, interval 1000, enabled.
 void StartA(TimerRules& t) {
