@@ -1,6 +1,7 @@
 #include "MainUnit.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "CardText.h"
@@ -9,6 +10,7 @@
 #include "Locale.h"
 #include "MessageBox.h"
 #include "TALWDM.h"
+#include "Thread.h"
 
 namespace {
 
@@ -29,6 +31,10 @@ constexpr std::size_t kMaxNameLength = 255;
 // More cards than any bus holds: a count beyond this is a faulty answer, and listing billions
 // of entries would exhaust memory; the panel lists the first ones.
 constexpr std::uint32_t kMaxCards = 65536;
+
+// How long the window, once closed, waits for its workers to end: at most a second.
+constexpr int kEndWorkerRounds = 100;
+constexpr std::chrono::milliseconds kEndWorkerWait{10};
 
 constexpr std::uint32_t kPortProbe = 0x61;
 constexpr std::uint32_t kWatchdogFlagOffset = 4;
@@ -128,6 +134,16 @@ TMainForm::TMainForm()
   TempButton.OnClick = [this] { TempButtonClick(); };
   StatusButton.OnClick = [this] { StatusButtonClick(); };
   RebootButton.OnClick = [this] { RebootButtonClick(); };
+}
+
+TMainForm::~TMainForm() {
+  if (!Closed()) return;
+  // The close aborted every card, but a worker released by a report just before it may have
+  // begun its next wait after its card's abort, and nothing else would end that wait. The
+  // hand-off is closed, so no worker waits for this thread: abort again until all have ended.
+  for (int round = 0; round < kEndWorkerRounds && !ui::Thread::WaitForAll(kEndWorkerWait); ++round) {
+    for (std::size_t i = 0; i < Cards.size(); ++i) AbortRequest(static_cast<std::int32_t>(i));
+  }
 }
 
 // ---- Discovery ----

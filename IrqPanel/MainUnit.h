@@ -32,6 +32,8 @@ struct TCardData {
 class TMainForm : public ui::Form {
  public:
   TMainForm();
+  // Ends the workers still running after a close before the window goes.
+  ~TMainForm() override;
 
   // The card table: entry i is driver card i and card list entry i.
   std::vector<TCardData> Cards;

@@ -113,7 +113,10 @@ Card* Bank::FindWatchdog(std::int32_t card) {
 std::uint32_t Bank::Block(Lock& lock, Card& card, Waiter& waiter) {
   if (card.HasPending()) return kBusy;
   card.AddWaiter(waiter);
+  // Told with the mutex free, so a watcher woken at once need not block on it straight away.
+  lock.unlock();
   pendingChanged_.notify_all();
+  lock.lock();
   waiter.woken.wait(lock, [&] { return waiter.outcome != Waiter::Outcome::Pending; });
   return waiter.outcome == Waiter::Outcome::Aborted ? kAborted : 0;
 }
@@ -153,6 +156,7 @@ std::uint32_t Bank::WaitForIRQ(std::int32_t card) {
   trace_.Add("WaitForIRQ(%d)", card);
   Card* found = Find(card);
   if (found == nullptr) return Fail(kNoSuchCard);
+  if (const std::uint32_t fault = found->TakeWaitFault()) return Fail(fault);
   const std::uint32_t error = Block(lock, *found, waiter);
   return error != 0 ? Fail(error) : 1;
 }
@@ -163,6 +167,7 @@ std::uint32_t Bank::COSWaitForIRQ(std::int32_t card, std::uint32_t groups, std::
   trace_.Add("COSWaitForIRQ(%d, %u)", card, groups);
   Card* found = Find(card);
   if (found == nullptr) return Fail(kNoSuchCard);
+  if (const std::uint32_t fault = found->TakeWaitFault()) return Fail(fault);
   if (groups == 0 || groups != found->Spec().cosGroups || data == nullptr)
     return Fail(kBadArgument);
   const std::uint32_t error = Block(lock, *found, waiter);
@@ -285,7 +290,10 @@ void Bank::OutPortB(std::uint32_t port, std::uint8_t value) {
 void Bank::Load(const LoadedScenario& loaded) {
   if (!loaded.error.empty()) ReportError(loaded.error);
   const Lock lock(mutex_);
-  for (Card& card : cards_) card.Abort();
+  for (Card& card : cards_) {
+    card.Abort();
+    card.CompleteLateWaits();
+  }
   cards_.clear();
   const std::int64_t now = clock_.NowMs();
   std::transform(loaded.scenario.cards.begin(), loaded.scenario.cards.end(),
@@ -317,13 +325,35 @@ std::int64_t Bank::NowMs() {
 bool Bank::RaiseInterrupt(std::int32_t card) {
   const Lock lock(Enter());
   Card* found = Find(card);
-  return found != nullptr && found->Interrupt(InterruptKind::Generic);
+  return found != nullptr &&
+         Taken(*found, found->Interrupt(InterruptKind::Generic, clock_.NowMs()));
 }
 
 bool Bank::SetInputs(std::int32_t card, std::span<const std::uint8_t> bytes) {
   const Lock lock(Enter());
   Card* found = Find(card);
-  return found != nullptr && found->SetInputs(bytes);
+  return found != nullptr && Taken(*found, found->SetInputs(bytes, clock_.NowMs()));
+}
+
+bool Bank::Taken(const Card& card, bool taken) {
+  if (taken && card.CompletesLate()) Reschedule();
+  return taken;
+}
+
+bool Bank::FailWait(std::int32_t card, std::uint32_t nth, std::uint32_t error) {
+  const Lock lock(Enter());
+  Card* found = Find(card);
+  if (found == nullptr || (nth != 0 && error == 0)) return false;
+  found->FailWait(nth, error);
+  return true;
+}
+
+bool Bank::SetWaitDelay(std::int32_t card, std::int64_t ms) {
+  const Lock lock(Enter());
+  Card* found = Find(card);
+  if (found == nullptr || ms < 0) return false;
+  found->SetWaitDelay(ms);
+  return true;
 }
 
 bool Bank::WaitUntilPending(std::int32_t card, int timeoutMs) {

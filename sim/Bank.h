@@ -58,6 +58,8 @@ class CARDSIM_API Bank {
   std::int64_t NowMs();
   bool RaiseInterrupt(std::int32_t card);
   bool SetInputs(std::int32_t card, std::span<const std::uint8_t> bytes);
+  bool FailWait(std::int32_t card, std::uint32_t nth, std::uint32_t error);
+  bool SetWaitDelay(std::int32_t card, std::int64_t ms);
   bool WaitUntilPending(std::int32_t card, int timeoutMs);
   bool HasPending(std::int32_t card);
   void SetPort(std::uint32_t port, std::uint8_t value);
@@ -84,6 +86,8 @@ class CARDSIM_API Bank {
   // Starts the scheduler thread, or tells it that something new is timed.
   void Reschedule();
   void RunScheduler();
+  // Passes on whether an event's interrupt was taken; a late completion gets scheduled.
+  bool Taken(const Card& card, bool taken);
 
   Card* Find(std::int32_t card);
   // The watchdog card, or null with the caller's last error set.

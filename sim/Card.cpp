@@ -18,13 +18,29 @@ void CountUp(std::vector<std::uint8_t>& bytes) {
   }
 }
 
+// The late wait due first (the earlier interrupt on a tie); the delay may have changed between.
+template <typename LateWaits>
+auto EarliestLateWait(LateWaits& lateWaits) {
+  return std::min_element(lateWaits.begin(), lateWaits.end(),
+                          [](const auto& a, const auto& b) { return a.atMs < b.atMs; });
+}
+
+void Complete(Waiter& waiter) {
+  waiter.outcome = Waiter::Outcome::Interrupted;
+  // Notified under the bank's mutex: the waiter cannot return and destroy itself before.
+  waiter.woken.notify_one();
+}
+
 }  // namespace
 
 Card::Card(CardSpec spec, std::int64_t nowMs)
     : spec_(std::move(spec)),
       isWatchdog_(IsWatchdogDevice(spec_.deviceId)),
       nextIrqMs_(nowMs + spec_.irqPeriodMs),
-      nextInputMs_(nowMs + spec_.inputPeriodMs) {}
+      nextInputMs_(nowMs + spec_.inputPeriodMs),
+      waitsToFault_(spec_.failWaitNth),
+      faultError_(spec_.failWaitError),
+      waitDelayMs_(spec_.waitDelayMs) {}
 
 bool Card::Abort() {
   if (waiter_ != nullptr) {
@@ -38,22 +54,30 @@ bool Card::Abort() {
   return armed;
 }
 
-bool Card::Interrupt(InterruptKind kind) {
+bool Card::Interrupt(InterruptKind kind, std::int64_t nowMs) {
   if (waiter_ == nullptr || (waiter_->changeOfStateOnly && kind != InterruptKind::ChangeOfState)) {
     return false;
   }
+  // A late wait still returns the inputs its interrupt saw.
   if (waiter_->changeOfStateOnly) waiter_->inputs = spec_.inputs;
-  waiter_->outcome = Waiter::Outcome::Interrupted;
-  // Notified under the bank's mutex: the waiter cannot return and destroy itself before.
-  waiter_->woken.notify_one();
+  if (CompletesLate()) {
+    lateWaits_.push_back({waiter_, nowMs + waitDelayMs_});
+  } else {
+    Complete(*waiter_);
+  }
   waiter_ = nullptr;
   return true;
 }
 
-bool Card::SetInputs(std::span<const std::uint8_t> bytes) {
+bool Card::SetInputs(std::span<const std::uint8_t> bytes, std::int64_t nowMs) {
   if (spec_.cosGroups == 0 || bytes.size() != spec_.inputs.size()) return false;
   std::copy(bytes.begin(), bytes.end(), spec_.inputs.begin());
-  return Interrupt(InterruptKind::ChangeOfState);
+  return Interrupt(InterruptKind::ChangeOfState, nowMs);
+}
+
+void Card::CompleteLateWaits() {
+  for (const LateWait& late : lateWaits_) Complete(*late.waiter);
+  lateWaits_.clear();
 }
 
 void Card::StartWatchdog(std::int64_t nowMs) {
@@ -71,6 +95,7 @@ std::optional<std::int64_t> Card::NextDueMs() const {
   const auto consider = [&](bool active, std::int64_t at) {
     if (active && (!due || at < *due)) due = at;
   };
+  if (!lateWaits_.empty()) consider(true, EarliestLateWait(lateWaits_)->atMs);
   consider(TimeOutDue(), deadlineMs_);
   consider(spec_.irqPeriodMs > 0, nextIrqMs_);
   consider(spec_.inputPeriodMs > 0, nextInputMs_);
@@ -80,26 +105,30 @@ std::optional<std::int64_t> Card::NextDueMs() const {
 void Card::RunNextEvent() {
   const std::optional<std::int64_t> due = NextDueMs();
   if (!due) return;
-  if (TimeOutDue() && deadlineMs_ == *due) {
-    TimeOut();
+  const auto late = EarliestLateWait(lateWaits_);
+  if (late != lateWaits_.end() && late->atMs == *due) {
+    Complete(*late->waiter);
+    lateWaits_.erase(late);
+  } else if (TimeOutDue() && deadlineMs_ == *due) {
+    TimeOut(*due);
   } else if (spec_.irqPeriodMs > 0 && nextIrqMs_ == *due) {
     nextIrqMs_ += spec_.irqPeriodMs;
-    Interrupt(InterruptKind::Generic);
+    Interrupt(InterruptKind::Generic, *due);
   } else {
     nextInputMs_ += spec_.inputPeriodMs;
     CountUp(spec_.inputs);
-    Interrupt(InterruptKind::ChangeOfState);
+    Interrupt(InterruptKind::ChangeOfState, *due);
   }
 }
 
-void Card::TimeOut() {
+void Card::TimeOut(std::int64_t nowMs) {
   timedOut_ = true;
   if (armedAction_) {
     lastAction_ = static_cast<int>(*armedAction_);
     if (*armedAction_ & kDisableWatchdog) running_ = false;
     armedAction_.reset();
   }
-  Interrupt(InterruptKind::Generic);
+  Interrupt(InterruptKind::Generic, nowMs);
 }
 
 }  // namespace cardsim

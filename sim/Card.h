@@ -16,6 +16,7 @@ namespace cardsim {
 // A WaitForIRQ or COSWaitForIRQ blocked on a card. It lives on the waiting thread's stack; the
 // card completes it and wakes that thread. Every field is guarded by the bank's mutex.
 struct Waiter {
+  // A wait whose completion comes late stays Pending from its interrupt to its completion.
   enum class Outcome { Pending, Interrupted, Aborted };
   explicit Waiter(bool changeOfStateOnly) : changeOfStateOnly(changeOfStateOnly) {}
   const bool changeOfStateOnly;
@@ -41,9 +42,25 @@ class Card {
   bool Abort();
 
   // True when a pending wait took the interrupt; otherwise it is lost, as on the card.
-  bool Interrupt(InterruptKind kind);
+  bool Interrupt(InterruptKind kind, std::int64_t nowMs);
   // New inputs (cosGroups × 3 bytes) and their change-of-state interrupt.
-  bool SetInputs(std::span<const std::uint8_t> bytes);
+  bool SetInputs(std::span<const std::uint8_t> bytes, std::int64_t nowMs);
+
+  // Faults. The card's wait `nth` from now (1: the next) fails at once with `error`; 0: none.
+  void FailWait(std::uint32_t nth, std::uint32_t error) {
+    waitsToFault_ = nth;
+    faultError_ = error;
+  }
+  // Counts one wait of the card: the error it must fail with, or 0.
+  std::uint32_t TakeWaitFault() {
+    return waitsToFault_ != 0 && --waitsToFault_ == 0 ? faultError_ : 0;
+  }
+  // A wait that takes an interrupt from now on completes this long after it; no longer pending,
+  // it cannot be aborted meanwhile.
+  void SetWaitDelay(std::int64_t ms) { waitDelayMs_ = ms; }
+  bool CompletesLate() const { return waitDelayMs_ > 0; }
+  // Completes every late wait now: the card is being replaced.
+  void CompleteLateWaits();
 
   void SetWatchdogTimeout(std::int64_t ms) { timeoutMs_ = ms; }
   void StartWatchdog(std::int64_t nowMs);
@@ -54,14 +71,21 @@ class Card {
   // The action bits a time-out took from an armed handler, or -1.
   int LastWatchdogAction() const { return lastAction_; }
 
-  // When the card's next timed event falls due (generators, the watchdog's time-out), if any.
+  // When the card's next timed event falls due (late completions, generators, the watchdog's
+  // time-out), if any.
   std::optional<std::int64_t> NextDueMs() const;
-  // Runs the event NextDueMs names; ties go to the time-out, then interrupts, then inputs.
+  // Runs the event NextDueMs names; ties go to late completions, then the time-out, then
+  // interrupts, then inputs.
   void RunNextEvent();
 
  private:
+  struct LateWait {
+    Waiter* waiter;
+    std::int64_t atMs;
+  };
+
   bool TimeOutDue() const { return running_ && !timedOut_; }
-  void TimeOut();
+  void TimeOut(std::int64_t nowMs);
 
   CardSpec spec_;  // its inputs change as the card runs
   bool isWatchdog_;
@@ -76,6 +100,11 @@ class Card {
 
   std::int64_t nextIrqMs_;
   std::int64_t nextInputMs_;
+
+  std::uint32_t waitsToFault_;
+  std::uint32_t faultError_;
+  std::int64_t waitDelayMs_;
+  std::vector<LateWait> lateWaits_;  // interrupted, not yet completed
 };
 
 }  // namespace cardsim

@@ -45,6 +45,17 @@ CARDSIM_API int cardsim_set_inputs(int card, const std::uint8_t* bytes, std::siz
 CARDSIM_API int cardsim_wait_until_pending(int card, int timeoutMs);
 CARDSIM_API int cardsim_has_pending(int card);
 
+// Faults; each returns 1 when taken, 0 for a card that does not exist or a value out of range.
+// The card's wait `nth` from now (1: the next; WaitForIRQ and COSWaitForIRQ calls on the card
+// count alike) fails at once with last error `error` (nonzero), before any other check; nth 0
+// clears it. Only that one wait fails. The scenario's fail_wait_nth counts from the load.
+CARDSIM_API int cardsim_fail_wait(int card, std::uint32_t nth, std::uint32_t error);
+// From now on a wait on the card that takes an interrupt returns `ms` (0 or more) later on the
+// bank's clock, with what the interrupt gave it; the manual clock must be advanced past it.
+// Meanwhile the request is no longer pending: AbortRequest answers 0, another wait may start,
+// and loading a scenario completes it at once. The scenario's wait_delay_ms sets it at the load.
+CARDSIM_API int cardsim_set_wait_delay(int card, std::int64_t ms);
+
 // Ports: the value a read of `port` answers (a watchdog card's base + 4 answers its running
 // flag in bit 0 whatever is set here).
 CARDSIM_API void cardsim_set_port(std::uint32_t port, std::uint8_t value);

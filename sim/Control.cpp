@@ -53,6 +53,14 @@ int cardsim_wait_until_pending(int card, int timeoutMs) {
 
 int cardsim_has_pending(int card) { return Bank::Get().HasPending(card) ? 1 : 0; }
 
+int cardsim_fail_wait(int card, std::uint32_t nth, std::uint32_t error) {
+  return Bank::Get().FailWait(card, nth, error) ? 1 : 0;
+}
+
+int cardsim_set_wait_delay(int card, std::int64_t ms) {
+  return Bank::Get().SetWaitDelay(card, ms) ? 1 : 0;
+}
+
 void cardsim_set_port(std::uint32_t port, std::uint8_t value) { Bank::Get().SetPort(port, value); }
 
 void cardsim_start_trace(void) { Bank::Get().StartTrace(); }

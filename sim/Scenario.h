@@ -21,6 +21,10 @@ struct CardSpec {
   std::int64_t inputPeriodMs = 0;    // the inputs count up by one every period; 0 = off
   double temperature = 0;
   std::uint32_t status = 0;
+  // Faults, off by default.
+  std::uint32_t failWaitNth = 0;    // this wait of the card (1 = its first) fails at once; 0 = none
+  std::uint32_t failWaitError = 0;  // with this last error
+  std::int64_t waitDelayMs = 0;     // a wait returns this long after its interrupt came
 };
 
 struct Scenario {

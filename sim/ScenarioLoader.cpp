@@ -34,6 +34,7 @@ struct Limits {
 constexpr Limits kWord{0, 0xFFFFFFFF, "0..0xFFFFFFFF"};
 constexpr Limits kPeriod{0, 0x7FFFFFFF, "0..2147483647"};
 constexpr Limits kGroups{1, 255, "1..255"};
+constexpr Limits kNonzeroWord{1, 0xFFFFFFFF, "1..0xFFFFFFFF"};
 
 std::uint32_t LineOf(const toml::node& node) { return node.source().begin.line; }
 
@@ -91,7 +92,11 @@ Check ReadCard(const toml::table& table, std::uint32_t line, CardSpec& card) {
   const toml::node* cosGroups = nullptr;
   const toml::node* inputs = nullptr;
   const toml::node* inputPeriod = nullptr;
+  const toml::node* failWaitNth = nullptr;
+  const toml::node* failWaitError = nullptr;
   std::int64_t groups = 0;
+  std::int64_t failNth = 0;
+  std::int64_t failError = 0;
   for (auto&& [key, node] : table) {
     const std::string_view name = key.str();
     Check problem;
@@ -128,6 +133,14 @@ Check ReadCard(const toml::table& table, std::uint32_t line, CardSpec& card) {
       }
     } else if (name == "status") {
       problem = ReadWord(node, name, card.status);
+    } else if (name == "fail_wait_nth") {
+      failWaitNth = &node;
+      problem = ReadInteger(node, name, kNonzeroWord, failNth);
+    } else if (name == "fail_wait_error") {
+      failWaitError = &node;
+      problem = ReadInteger(node, name, kNonzeroWord, failError);
+    } else if (name == "wait_delay_ms") {
+      problem = ReadInteger(node, name, kPeriod, card.waitDelayMs);
     } else {
       problem = Problem{key.source().begin.line, "unknown key " + Quoted(name)};
     }
@@ -143,6 +156,14 @@ Check ReadCard(const toml::table& table, std::uint32_t line, CardSpec& card) {
   if (inputPeriod && idGroups == 0) {
     return Problem{LineOf(*inputPeriod), "'input_period_ms' needs a change-of-state device ID"};
   }
+  if (failWaitNth && !failWaitError) {
+    return Problem{LineOf(*failWaitNth), "'fail_wait_nth' needs a 'fail_wait_error'"};
+  }
+  if (failWaitError && !failWaitNth) {
+    return Problem{LineOf(*failWaitError), "'fail_wait_error' needs a 'fail_wait_nth'"};
+  }
+  card.failWaitNth = static_cast<std::uint32_t>(failNth);
+  card.failWaitError = static_cast<std::uint32_t>(failError);
   card.cosGroups = cosGroups ? static_cast<std::uint32_t>(groups) : idGroups;
   const std::size_t inputBytes = std::size_t{card.cosGroups} * 3;
   if (!inputs) {

@@ -2,15 +2,11 @@
 
 #include "Form.h"
 #include "Session.h"
-#include "Thread.h"
 #include "WindowPeer.h"
 
 namespace ui::win32 {
 
 namespace {
-
-// How long the program waits after its window is gone for aborted workers to end.
-constexpr std::chrono::milliseconds kWorkerGrace{500};
 
 void Dispatch(HWND dialog, MSG& message) {
   // Tab, arrow keys and Enter among the controls.
@@ -43,8 +39,6 @@ int Application::Run(Form& form) {
   while (WindowOf(form) != nullptr && GetMessageW(&message, nullptr, 0, 0) > 0) {
     Dispatch(WindowOf(form), message);
   }
-  // The close aborted every pending wait; their last reports are dropped, so this needs no loop.
-  Thread::WaitForAll(kWorkerGrace);
   return 0;
 }
 

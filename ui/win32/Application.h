@@ -26,8 +26,7 @@ class Application {
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  // Shows the form and runs the message loop until its window is gone, then gives the workers
-  // that are ending a moment to do so. The program's exit code.
+  // Shows the form and runs the message loop until its window is gone. The program's exit code.
   int Run(Form& form);
 
   // Lays out the form and shows it, with the focus on its first control in tab order.

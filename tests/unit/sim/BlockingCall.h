@@ -39,6 +39,11 @@ class BlockingCall {
     }
   }
 
+  // Whether the call has returned by now; does not wait.
+  bool Returned() const {
+    return result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  }
+
   // Blocks until the call returns. One still blocked after a generous time fails the test and is
   // aborted, so a broken bank cannot hang the run.
   CallResult Get() {

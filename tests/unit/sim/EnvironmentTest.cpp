@@ -4,6 +4,7 @@
 #include <string>
 
 #include "BlockingCall.h"
+#include "CardSimControl.h"
 #include "KEVRA32.h"
 #include "TALWDM.h"
 
@@ -32,6 +33,19 @@ TEST(EnvironmentTest, OnTheRealClockTheWatchdogTimesOut) {
   WDGStart(kWatchdog);
   EXPECT_EQ(wait.Get().value, 1U);
   EXPECT_EQ(InPortB(0x300 + 4) & 1, 0);
+}
+
+TEST(EnvironmentTest, OnTheRealClockALateWaitReturnsAndTheFaultyOneFails) {
+  constexpr int kBroken = 4;  // late by 250 ms, its second wait fails with 31
+  std::uint8_t data[3] = {};
+  BlockingCall late(kBroken, [&] { return COSWaitForIRQ(kBroken, 1, data); });
+  ASSERT_EQ(cardsim_wait_until_pending(kBroken, kGenerousMs), 1);
+  const std::uint8_t inputs[] = {1, 2, 3};
+  EXPECT_EQ(cardsim_set_inputs(kBroken, inputs, sizeof inputs), 1);
+  EXPECT_EQ(late.Get().value, 1U);
+  const CallResult faulty = StartWait(kBroken).Get();
+  EXPECT_EQ(faulty.value, 0U);
+  EXPECT_EQ(faulty.lastError, 31U);
 }
 
 }  // namespace

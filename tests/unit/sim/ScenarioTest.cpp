@@ -67,6 +67,15 @@ TEST_F(ScenarioTest, ABadScenarioGivesOneLineNamingItsPlaceAndAnEmptyBank) {
        "bad.toml:4: 'inputs' must hold integers"},
       {"[[card]]\ndevice_id = 0x7A10\nbase = 0x2A0\ninputs = 7\n",
        "bad.toml:4: 'inputs' must be an array of bytes"},
+      {card + "fail_wait_nth = 0\nfail_wait_error = 31\n",
+       "bad.toml:4: 'fail_wait_nth' is outside 1..0xFFFFFFFF"},
+      {card + "fail_wait_nth = 2\nfail_wait_error = 0x100000000\n",
+       "bad.toml:5: 'fail_wait_error' is outside 1..0xFFFFFFFF"},
+      {card + "fail_wait_nth = 2\n", "bad.toml:4: 'fail_wait_nth' needs a 'fail_wait_error'"},
+      {card + "name = \"x\"\nfail_wait_error = 995\n",
+       "bad.toml:5: 'fail_wait_error' needs a 'fail_wait_nth'"},
+      {card + "wait_delay_ms = -5\n", "bad.toml:4: 'wait_delay_ms' is outside 0..2147483647"},
+      {card + "wait_delay_ms = true\n", "bad.toml:4: 'wait_delay_ms' must be an integer"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -1,0 +1,107 @@
+// The panel facing a driver that fails: a wait failing with a given error, a completion that
+// comes late, a card whose query failed.
+
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "StormFixture.h"
+
+namespace storm {
+namespace {
+
+std::string Card(std::uint32_t deviceId, std::uint32_t base, const std::string& extra = {}) {
+  return "[[card]]\ndevice_id = " + std::to_string(deviceId) + "\nbase = " + std::to_string(base) +
+         "\n" + extra + "\n";
+}
+
+struct FailedWait {
+  std::uint32_t error;
+  const std::string* message;
+};
+
+void PrintTo(const FailedWait& failed, std::ostream* out) { *out << failed.error; }
+
+class FailedWaitTest : public PanelRun, public ::testing::WithParamInterface<FailedWait> {};
+
+TEST_P(FailedWaitTest, TheErrorGivesItsOwnMessageOnceInItsOwnCardsLog) {
+  // Card 1's second wait fails; cards 0 and 2 keep waiting.
+  Open(Card(0x1234, 0x280) +
+       Card(0x1234, 0x2A0,
+            "fail_wait_nth = 2\nfail_wait_error = " + std::to_string(GetParam().error)) +
+       Card(0x7A10, 0x2C0));
+  for (int card = 0; card < 3; ++card) {
+    Select(card);
+    (card == 2 ? form->COSIRQButton : form->GenIRQButton).UserClick();
+    ASSERT_TRUE(WaitUntilPending(card));
+  }
+  ASSERT_EQ(cardsim_raise_interrupt(1), 1);
+  ASSERT_TRUE(app->RunUntil([&] { return LogEndsWith(1, {*GetParam().message}); }, kGenerous));
+  app->ProcessReports();
+
+  EXPECT_EQ(CardAt(1).IRQCount, 1u);
+  EXPECT_TRUE(LogEndsWith(1, {kGenericStart, *GetParam().message}));
+  std::map<std::string, int> messages = CountMessages(CardAt(1).Log);
+  EXPECT_EQ(messages[kAborted] + messages[kRefused] + messages[kDriverError], 1);
+  for (const int card : {0, 2}) {
+    EXPECT_EQ(cardsim_has_pending(card), 1) << card;
+    EXPECT_TRUE(LogEndsWith(card, {card == 2 ? kCOSStart : kGenericStart})) << card;
+  }
+
+  ASSERT_TRUE(EndEveryWorker());
+  for (const int card : {0, 2}) EXPECT_TRUE(LogEndsWith(card, {kAborting, kAborted})) << card;
+  EXPECT_TRUE(LogEndsWith(1, {kGenericStart, *GetParam().message}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, FailedWaitTest,
+                         ::testing::Values(FailedWait{995, &kAborted}, FailedWait{1, &kRefused},
+                                           FailedWait{31, &kDriverError}),
+                         [](const auto& info) {
+                           return "Error" + std::to_string(info.param.error);
+                         });
+
+using PanelFaultTest = PanelRun;
+
+TEST_F(PanelFaultTest, ALateCompletionArrivesWithTheClockAndAnAbortMeanwhileFindsNothing) {
+  Open(Card(0x1234, 0x280, "wait_delay_ms = 50"));
+  form->GenIRQButton.UserClick();
+  ASSERT_TRUE(WaitUntilPending(0));
+  ASSERT_EQ(cardsim_raise_interrupt(0), 1);
+  form->AbortButton.UserClick();
+  app->AdvanceBy(49);
+  EXPECT_EQ(CardAt(0).IRQCount, 0u);
+  app->AdvanceBy(1);
+  ASSERT_TRUE(app->RunUntil([&] { return CardAt(0).IRQCount == 1; }, kGenerous));
+  EXPECT_EQ(form->GenIRQLabel.Text(), "1 IRQ(s) detected");
+
+  // The worker waits again, and an abort now ends it.
+  ASSERT_TRUE(WaitUntilPending(0));
+  form->AbortButton.UserClick();
+  ASSERT_TRUE(app->RunUntil([&] { return LogEndsWith(0, {kAborted}); }, kGenerous));
+  EXPECT_TRUE(LogEndsWith(0, {kGenericStart, kNothingToAbort, kAborting, kAborted}));
+}
+
+TEST_F(PanelFaultTest, ACardWhoseQueryFailedIsWaitedOnAsAGenericCard) {
+  // A change-of-state card to the driver; the panel knows nothing of it but its index.
+  Open(Card(0x1234, 0x280) + Card(0x7A20, 0x2A0, "query_fails = true"));
+  ASSERT_EQ(form->CardCombo.Count(), 2);
+  EXPECT_EQ(form->CardCombo.Item(1), "Error getting data: [000]");
+  Select(1);
+  EXPECT_FALSE(form->COSGroup.Visible());
+  form->GenIRQButton.UserClick();
+  ASSERT_TRUE(WaitUntilPending(1));
+  const std::uint8_t inputs[6] = {1, 2, 3, 4, 5, 6};
+  ASSERT_EQ(cardsim_set_inputs(1, inputs, sizeof inputs), 1);
+  ASSERT_TRUE(app->RunUntil([&] { return CardAt(1).IRQCount == 1; }, kGenerous));
+  EXPECT_EQ(form->GenIRQLabel.Text(), "1 IRQ(s) detected");
+  EXPECT_TRUE(CardAt(1).COSData.empty());
+
+  ASSERT_TRUE(EndEveryWorker());
+  EXPECT_EQ(CardAt(1).Log,
+            kGenericStart + "\r\n\r\n" + kAborting + "\r\n\r\n" + kAborted + "\r\n\r\n");
+  EXPECT_EQ(form->LogMemo.Text(), CardAt(1).Log);
+}
+
+}  // namespace
+}  // namespace storm
