@@ -41,7 +41,8 @@ std::int64_t Milliseconds(double time) {
 Bank& Bank::Get() {
   static Bank* const bank = [] {
     auto* made = new Bank;
-    const char* path = std::getenv("CARDSIM_SCENARIO");
+    // Read once, on the first call; nothing in the bank or its callers sets the environment.
+    const char* path = std::getenv("CARDSIM_SCENARIO");  // NOLINT(concurrency-mt-unsafe)
     made->Load(path != nullptr ? ReadScenarioFile(path) : LoadedScenario{DemoScenario(), {}});
     return made;
   }();

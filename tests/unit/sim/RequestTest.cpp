@@ -177,6 +177,7 @@ TEST_F(RequestTest, ManyWaitersEachGetWhatEndedTheirWait) {
   constexpr int kCards = 4;
   constexpr int kRounds = 200;
   std::vector<std::thread> waiters;
+  waiters.reserve(kCards);
   std::array<std::vector<CallResult>, kCards> results;
   for (int card = 0; card < kCards; ++card) {
     waiters.emplace_back([card, &results] {
