@@ -210,11 +210,23 @@ Check ReadScenario(const toml::table& root, Scenario& scenario) {
   return {};
 }
 
+// A problem as one printable line: line breaks, NULs and other control characters (the
+// parser quotes what it read) would cut or split it wherever it is shown.
 std::string OneLine(std::string_view text) {
   std::string line(text);
   std::replace_if(
-      line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+      line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; },
+      ' ');
   return line;
+}
+
+// The 1-based line of the first byte outside 7-bit ASCII, or 0. The parser mishandles some
+// non-ASCII characters outside strings, and card names are 8-bit ANSI text anyway.
+std::uint32_t FirstNonAsciiLine(std::string_view text) {
+  const auto found = std::find_if(text.begin(), text.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (found == text.end()) return 0;
+  return 1 + static_cast<std::uint32_t>(std::count(text.begin(), found, '\n'));
 }
 
 }  // namespace
@@ -224,6 +236,9 @@ LoadedScenario ParseScenario(std::string_view text, std::string_view sourceName)
   const auto at = [&](std::uint32_t line, std::string_view problem) {
     return LoadedScenario{{}, source + ":" + std::to_string(line) + ": " + OneLine(problem)};
   };
+  if (const std::uint32_t line = FirstNonAsciiLine(text)) {
+    return at(line, "only ASCII text is allowed in a scenario");
+  }
   const toml::parse_result parsed = toml::parse(text, std::string_view(source));
   if (!parsed) return at(parsed.error().source().begin.line, parsed.error().description());
   LoadedScenario loaded;

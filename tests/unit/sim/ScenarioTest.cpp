@@ -76,6 +76,10 @@ TEST_F(ScenarioTest, ABadScenarioGivesOneLineNamingItsPlaceAndAnEmptyBank) {
        "bad.toml:5: 'fail_wait_error' needs a 'fail_wait_nth'"},
       {card + "wait_delay_ms = -5\n", "bad.toml:4: 'wait_delay_ms' is outside 0..2147483647"},
       {card + "wait_delay_ms = true\n", "bad.toml:4: 'wait_delay_ms' must be an integer"},
+      {card + "name = \"Caf\xC3\xA9\"\n", "bad.toml:4: only ASCII text is allowed in a scenario"},
+      {"a = 1\n\xC3\xA9 = 1\n", "bad.toml:2: only ASCII text is allowed in a scenario"},
+      {std::string("reboot_succeeds = tr\0\0\n", 23),
+       "bad.toml:1: Error while parsing boolean: expected 'true', saw 'tr '"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
