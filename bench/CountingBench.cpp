@@ -1,0 +1,71 @@
+// Interrupts counted by the panel against the window layer's bare hand-off, and change-of-state
+// updates against counted interrupts. The loops have one shape: the window's thread makes one
+// event and runs hand-offs until the window has taken it.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+
+#include "Application.h"
+#include "BenchBank.h"
+#include "EchoWorker.h"
+#include "SwitchCount.h"
+#include "Thread.h"
+#include "WaitingPanel.h"
+
+namespace {
+
+void BareHandOff(benchmark::State& state) {
+  std::uint64_t ran = 0;
+  {
+    ui::headless::Application app;
+    (new bench::EchoWorker(ran))->Start();
+    const bench::SwitchCount switches(state);
+    for (auto _ : state) {
+      if (!bench::RunReports(app, ran, 1)) {
+        state.SkipWithError("a report took too long");
+        break;
+      }
+    }
+  }
+  ui::Thread::WaitForAll(std::chrono::milliseconds(bench::kGenerousMs));
+}
+
+void PanelCounting(benchmark::State& state) {
+  ui::headless::Application app;
+  bench::WaitingPanel panel(app, bench::WorkerMode::Generic);
+  if (!panel.Ready()) {
+    state.SkipWithError("the bank did not load");
+    return;
+  }
+  const bench::SwitchCount switches(state);
+  for (auto _ : state) {
+    if (!panel.CountInterrupt()) {
+      state.SkipWithError("an interrupt was not counted in time");
+      break;
+    }
+  }
+}
+
+void PanelCOSUpdates(benchmark::State& state) {
+  ui::headless::Application app;
+  bench::WaitingPanel panel(app, bench::WorkerMode::ChangeOfState);
+  if (!panel.Ready()) {
+    state.SkipWithError("the bank did not load");
+    return;
+  }
+  const bench::SwitchCount switches(state);
+  for (auto _ : state) {
+    if (!panel.UpdateInputs()) {
+      state.SkipWithError("an update did not arrive in time");
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BareHandOff)->UseRealTime();
+BENCHMARK(PanelCounting)->UseRealTime();
+BENCHMARK(PanelCOSUpdates)->UseRealTime();

@@ -1,0 +1,32 @@
+#pragma once
+
+// A thread blocked in WaitForIRQ on card 0 of the bank, again each time a wait returns: the
+// driver's side of a delivery, without the panel.
+
+#include <thread>
+
+#include "CardSimControl.h"
+#include "TALWDM.h"
+
+namespace bench {
+
+class WaitingThread {
+ public:
+  WaitingThread()
+      : thread_([] {
+          while (WaitForIRQ(0) != 0) {
+          }
+        }) {}
+  // An empty bank ends the pending wait and fails any later one: the thread ends either way.
+  ~WaitingThread() {
+    cardsim::LoadScenarioText("");
+    thread_.join();
+  }
+  WaitingThread(const WaitingThread&) = delete;
+  WaitingThread& operator=(const WaitingThread&) = delete;
+
+ private:
+  std::thread thread_;
+};
+
+}  // namespace bench

@@ -1,0 +1,109 @@
+// Under Wine, side by side in one process: bare cross-thread SendMessage round trips, and
+// interrupts counted by the panel through the real window (wait, hand-off by posted message,
+// CountIRQ, refresh of the real controls, wait again). Prints both, their ratio, and what one
+// counted interrupt is made of: the delivery alone, the window's bare hand-off alone, and the
+// refresh alone.
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "Application.h"
+#include "BenchBank.h"
+#include "EchoWorker.h"
+#include "SendMessageRounds.h"
+#include "Thread.h"
+#include "WaitingPanel.h"
+#include "WaitingThread.h"
+
+namespace {
+
+constexpr int kRounds = 2000;
+constexpr int kWarmUpRounds = 100;
+constexpr double kGoal = 0.5;
+
+using Seconds = std::chrono::duration<double>;
+
+// Microseconds a round of `once`, after a few unmeasured rounds; none if a round failed.
+template <class Once>
+std::optional<double> MicrosecondsPerRound(Once once) {
+  for (int i = 0; i < kWarmUpRounds; ++i) {
+    if (!once()) return std::nullopt;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kRounds; ++i) {
+    if (!once()) return std::nullopt;
+  }
+  return Seconds(std::chrono::steady_clock::now() - start).count() * 1e6 / kRounds;
+}
+
+// The panel's window over a generic card, shown: a counted interrupt, and a refresh alone.
+struct PanelTimes {
+  std::optional<double> counted;
+  std::optional<double> refresh;
+};
+
+PanelTimes TimePanel() {
+  ui::win32::Application application;
+  bench::WaitingPanel panel(application, bench::WorkerMode::Generic);
+  if (!panel.Ready()) return {};
+  application.Show(panel.Form());
+  PanelTimes times;
+  times.counted = MicrosecondsPerRound([&] { return panel.CountInterrupt(); });
+  // What a count does on the window's thread, without a worker or a wait.
+  times.refresh = MicrosecondsPerRound([&] {
+    panel.Form().CountIRQ(0);
+    return true;
+  });
+  return times;
+}
+
+std::optional<double> TimeDelivery() {
+  if (!cardsim::LoadScenarioText(bench::kGenericCard).empty()) return std::nullopt;
+  const bench::WaitingThread waiter;
+  return MicrosecondsPerRound([] { return bench::RaiseWhenPending(0); });
+}
+
+// The reports run back to back, as fast as worker and window pass them.
+std::optional<double> TimeBareHandOff() {
+  std::uint64_t ran = 0;
+  std::optional<double> time;
+  {
+    ui::win32::Application application;
+    (new bench::EchoWorker(ran))->Start();
+    if (bench::RunReports(application, ran, kWarmUpRounds)) {
+      const std::uint64_t before = ran;
+      const auto start = std::chrono::steady_clock::now();
+      if (bench::RunReports(application, ran, kRounds)) {
+        time = Seconds(std::chrono::steady_clock::now() - start).count() * 1e6 /
+               static_cast<double>(ran - before);
+      }
+    }
+  }
+  ui::Thread::WaitForAll(std::chrono::milliseconds(bench::kGenerousMs));
+  return time;
+}
+
+}  // namespace
+
+int main() {
+  const std::optional<double> sendMessage = bench::MicrosecondsPerSendMessage(kRounds);
+  const PanelTimes panel = TimePanel();
+  const std::optional<double> delivery = TimeDelivery();
+  const std::optional<double> handOff = TimeBareHandOff();
+  if (!sendMessage || !panel.counted || !panel.refresh || !delivery || !handOff) {
+    std::fprintf(stderr, "window_bench: an event did not arrive in time\n");
+    return EXIT_FAILURE;
+  }
+  const double ratio = *sendMessage / *panel.counted;
+  std::printf("SendMessage round trip: %.0f us\n", *sendMessage);
+  std::printf("interrupt counted through the window: %.0f us\n", *panel.counted);
+  std::printf(
+      "  of which, measured alone: delivery %.0f us, bare hand-off %.0f us, refresh %.0f us\n",
+      *delivery, *handOff, *panel.refresh);
+  std::printf("window counting rate ratio panel/SendMessage: %.2f (goal >= %.2f: %s)\n", ratio,
+              kGoal, ratio >= kGoal ? "met" : "MISSED");
+  return EXIT_SUCCESS;
+}
