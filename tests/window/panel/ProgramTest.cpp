@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -113,30 +115,40 @@ TEST(PanelProgramTest, WithoutCardsOrPortDriverWarnsInABoxOfItsOwn) {
   EXPECT_EQ(exitCode, 0u);
 }
 
+// Twenty runs, each closed with four waits pending while interrupts keep coming.
 TEST(PanelProgramTest, ClosingWithWaitsPendingEndsTheProgram) {
-  const ScenarioFile scenario(
-      "[[card]]\ndevice_id = 0x1234\nbase = 0x280\nname = \"One\"\n"
-      "[[card]]\ndevice_id = 0x1234\nbase = 0x2A0\nname = \"Two\"\n");
-  Program panel(L"IrqPanel.exe", L"");
-  HWND main = panel.AwaitWindow("TALWDM Sample");
-  ASSERT_NE(main, nullptr);
-  EXPECT_TRUE(IsWindowVisible(main));
+  std::string bank;
+  for (int card = 0; card < 4; ++card) {
+    bank += "[[card]]\ndevice_id = 0x1234\nbase = " + std::to_string(0x280 + 0x20 * card) +
+            "\nname = \"Card " + std::to_string(card) + "\"\nirq_period_ms = 20\n";
+  }
+  const ScenarioFile scenario(bank);
+  double slowestExitMs = 0;
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE(run);
+    Program panel(L"IrqPanel.exe", L"");
+    HWND main = panel.AwaitWindow("TALWDM Sample");
+    ASSERT_NE(main, nullptr);
+    HWND list = FindDescendant(main, "ComboBox", "Card 0[280]");
+    HWND detect = FindDescendant(main, "Button", "Detect Generic IRQs");
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(detect, nullptr);
+    for (int card = 0; card < 4; ++card) {
+      SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(card), 0);
+      SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(list));
+      SendMessageW(detect, BM_CLICK, 0, 0);
+    }
+    ASSERT_EQ(TextOf(list), "Card 3[2E0]");
 
-  HWND list = FindDescendant(main, "ComboBox", "One[280]");
-  HWND detect = FindDescendant(main, "Button", "Detect Generic IRQs");
-  ASSERT_NE(list, nullptr);
-  ASSERT_NE(detect, nullptr);
-  SendMessageW(detect, BM_CLICK, 0, 0);
-  SendMessageW(list, CB_SETCURSEL, 1, 0);
-  SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), CBN_SELCHANGE),
-               reinterpret_cast<LPARAM>(list));
-  SendMessageW(detect, BM_CLICK, 0, 0);
-  ASSERT_EQ(TextOf(list), "Two[2A0]");
-
-  PostMessageW(main, WM_CLOSE, 0, 0);
-  DWORD exitCode = 1;
-  ASSERT_TRUE(panel.AwaitExit(kExitTimeoutMs, exitCode));
-  EXPECT_EQ(exitCode, 0u);
+    const ULONGLONG closed = GetTickCount64();
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    DWORD exitCode = 1;
+    ASSERT_TRUE(panel.AwaitExit(kExitTimeoutMs, exitCode));
+    slowestExitMs = std::max(slowestExitMs, static_cast<double>(GetTickCount64() - closed));
+    EXPECT_EQ(exitCode, 0u);
+  }
+  std::printf("20 closes with four waits pending: the slowest exit took %.0f ms\n", slowestExitMs);
 }
 
 }  // namespace
