@@ -49,8 +49,26 @@ Bank& Bank::Get() {
   return *bank;
 }
 
+Bank::Lock::~Lock() {
+  if (lock_.owns_lock()) Unlock();
+}
+
+void Bank::Lock::Unlock() {
+  Wakeups woken;
+  woken.swap(bank_.woken_);
+  lock_.unlock();
+  for (const std::shared_ptr<Waiter>& waiter : woken) waiter->woken.notify_one();
+}
+
+bool Bank::Lock::WakeEnded() {
+  if (bank_.woken_.empty()) return false;
+  Unlock();
+  Relock();
+  return true;
+}
+
 Bank::Lock Bank::Enter() {
-  Lock lock(mutex_);
+  Lock lock(*this);
   CatchUp();
   return lock;
 }
@@ -67,7 +85,7 @@ Bank::Due Bank::NextDue() {
 void Bank::CatchUp() {
   const std::int64_t now = clock_.NowMs();
   for (Due due = NextDue(); due.card != nullptr && due.atMs <= now; due = NextDue()) {
-    due.card->RunNextEvent();
+    due.card->RunNextEvent(woken_);
   }
 }
 
@@ -83,14 +101,15 @@ void Bank::Reschedule() {
 }
 
 void Bank::RunScheduler() {
-  Lock lock(mutex_);
+  Lock lock(*this);
   for (;;) {
     CatchUp();
+    if (lock.WakeEnded()) continue;
     const Due next = NextDue();
     if (next.card != nullptr && !clock_.IsManual()) {
-      scheduleChanged_.wait_until(lock, Clock::RealTimePoint(next.atMs));
+      scheduleChanged_.wait_until(lock.Held(), Clock::RealTimePoint(next.atMs));
     } else {
-      scheduleChanged_.wait(lock);
+      scheduleChanged_.wait(lock.Held());
     }
   }
 }
@@ -111,15 +130,16 @@ Card* Bank::FindWatchdog(std::int32_t card) {
   return found;
 }
 
-std::uint32_t Bank::Block(Lock& lock, Card& card, Waiter& waiter) {
+std::uint32_t Bank::Block(Lock& lock, Card& card, const std::shared_ptr<Waiter>& waiter) {
   if (card.HasPending()) return kBusy;
   card.AddWaiter(waiter);
+  Taken(card, card.Storm(clock_.NowMs(), woken_));
   // Told with the mutex free, so a watcher woken at once need not block on it straight away.
-  lock.unlock();
+  lock.Unlock();
   pendingChanged_.notify_all();
-  lock.lock();
-  waiter.woken.wait(lock, [&] { return waiter.outcome != Waiter::Outcome::Pending; });
-  return waiter.outcome == Waiter::Outcome::Aborted ? kAborted : 0;
+  lock.Relock();
+  waiter->woken.wait(lock.Held(), [&] { return waiter->outcome != Waiter::Outcome::Pending; });
+  return waiter->outcome == Waiter::Outcome::Aborted ? kAborted : 0;
 }
 
 std::uint32_t Bank::GetNumCards() {
@@ -152,7 +172,7 @@ std::uint32_t Bank::QueryCardInfo(std::int32_t card, std::uint32_t* deviceId, st
 }
 
 std::uint32_t Bank::WaitForIRQ(std::int32_t card) {
-  Waiter waiter(false);
+  const auto waiter = std::make_shared<Waiter>(false);
   Lock lock = Enter();
   trace_.Add("WaitForIRQ(%d)", card);
   Card* found = Find(card);
@@ -163,7 +183,7 @@ std::uint32_t Bank::WaitForIRQ(std::int32_t card) {
 }
 
 std::uint32_t Bank::COSWaitForIRQ(std::int32_t card, std::uint32_t groups, std::uint8_t* data) {
-  Waiter waiter(true);
+  const auto waiter = std::make_shared<Waiter>(true);
   Lock lock = Enter();
   trace_.Add("COSWaitForIRQ(%d, %u)", card, groups);
   Card* found = Find(card);
@@ -174,7 +194,7 @@ std::uint32_t Bank::COSWaitForIRQ(std::int32_t card, std::uint32_t groups, std::
   const std::uint32_t error = Block(lock, *found, waiter);
   if (error != 0) return Fail(error);
   // The waiting thread fills its own buffer, from what its interrupt saw.
-  std::copy(waiter.inputs.begin(), waiter.inputs.end(), data);
+  std::copy(waiter->inputs.begin(), waiter->inputs.end(), data);
   return 1;
 }
 
@@ -182,7 +202,7 @@ std::uint32_t Bank::AbortRequest(std::int32_t card) {
   const Lock lock(Enter());
   trace_.Add("AbortRequest(%d)", card);
   Card* found = Find(card);
-  return found != nullptr && found->Abort() ? 1 : 0;
+  return found != nullptr && found->Abort(woken_) ? 1 : 0;
 }
 
 std::uint32_t Bank::WDGInit(std::int32_t card) {
@@ -290,10 +310,10 @@ void Bank::OutPortB(std::uint32_t port, std::uint8_t value) {
 
 void Bank::Load(const LoadedScenario& loaded) {
   if (!loaded.error.empty()) ReportError(loaded.error);
-  const Lock lock(mutex_);
+  const Lock lock(*this);
   for (Card& card : cards_) {
-    card.Abort();
-    card.CompleteLateWaits();
+    card.Abort(woken_);
+    card.CompleteLateWaits(woken_);
   }
   cards_.clear();
   const std::int64_t now = clock_.NowMs();
@@ -313,7 +333,7 @@ void Bank::UseManualClock() {
 }
 
 void Bank::AdvanceClockTo(std::int64_t nowMs) {
-  const Lock lock(mutex_);
+  const Lock lock(*this);
   clock_.AdvanceTo(nowMs);
   CatchUp();
 }
@@ -327,13 +347,13 @@ bool Bank::RaiseInterrupt(std::int32_t card) {
   const Lock lock(Enter());
   Card* found = Find(card);
   return found != nullptr &&
-         Taken(*found, found->Interrupt(InterruptKind::Generic, clock_.NowMs()));
+         Taken(*found, found->Interrupt(InterruptKind::Generic, clock_.NowMs(), woken_));
 }
 
 bool Bank::SetInputs(std::int32_t card, std::span<const std::uint8_t> bytes) {
   const Lock lock(Enter());
   Card* found = Find(card);
-  return found != nullptr && Taken(*found, found->SetInputs(bytes, clock_.NowMs()));
+  return found != nullptr && Taken(*found, found->SetInputs(bytes, clock_.NowMs(), woken_));
 }
 
 bool Bank::Taken(const Card& card, bool taken) {
@@ -359,7 +379,8 @@ bool Bank::SetWaitDelay(std::int32_t card, std::int64_t ms) {
 
 bool Bank::WaitUntilPending(std::int32_t card, int timeoutMs) {
   Lock lock = Enter();
-  return pendingChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+  lock.WakeEnded();
+  return pendingChanged_.wait_for(lock.Held(), std::chrono::milliseconds(timeoutMs), [&] {
     const Card* found = Find(card);
     return found != nullptr && found->HasPending();
   });

@@ -6,9 +6,9 @@
 //
 // On Windows it lives in cardsim.dll, and TALWDM.dll and KEVRA32.dll call into it.
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <unordered_map>
@@ -17,6 +17,7 @@
 #include "Card.h"
 #include "CardSimApi.h"
 #include "Clock.h"
+#include "Mutex.h"
 #include "Scenario.h"
 #include "Trace.h"
 
@@ -70,7 +71,28 @@ class CARDSIM_API Bank {
   int LastWatchdogAction(std::int32_t card);
 
  private:
-  using Lock = std::unique_lock<std::mutex>;
+  // The bank's mutex, held. Each time it is released, the waits that ended meanwhile are woken,
+  // just after, so woken_ is empty whenever the mutex is free.
+  class Lock {
+   public:
+    explicit Lock(Bank& bank) : bank_(bank), lock_(bank.mutex_) {}
+    Lock(Lock&&) = default;
+    Lock& operator=(Lock&&) = delete;
+    ~Lock();
+
+    void Unlock();
+    void Relock() { lock_.lock(); }
+    // Releases the mutex to wake the waits that ended, if any did: true when it was released,
+    // and what it guarded may have changed.
+    bool WakeEnded();
+    // For a condition wait, which releases the mutex without waking anything: only with
+    // woken_ empty.
+    std::unique_lock<threading::Mutex>& Held() { return lock_; }
+
+   private:
+    Bank& bank_;
+    std::unique_lock<threading::Mutex> lock_;
+  };
 
   Bank() = default;
 
@@ -93,10 +115,11 @@ class CARDSIM_API Bank {
   // The watchdog card, or null with the caller's last error set.
   Card* FindWatchdog(std::int32_t card);
   // Blocks the caller until the wait ends; 0, or the error that ended it.
-  std::uint32_t Block(Lock& lock, Card& card, Waiter& waiter);
+  std::uint32_t Block(Lock& lock, Card& card, const std::shared_ptr<Waiter>& waiter);
 
-  std::mutex mutex_;
+  threading::Mutex mutex_;
   // Everything below is guarded by mutex_.
+  Wakeups woken_;  // ended, to be woken once the mutex is released
   Clock clock_;
   Trace trace_;
   std::vector<Card> cards_;
@@ -104,8 +127,8 @@ class CARDSIM_API Bank {
   bool portDriverMissing_ = false;
   bool rebootSucceeds_ = true;
   int rebootRequests_ = 0;
-  std::condition_variable pendingChanged_;   // a request became pending
-  std::condition_variable scheduleChanged_;  // for the scheduler thread
+  threading::ConditionVariable pendingChanged_;   // a request became pending
+  threading::ConditionVariable scheduleChanged_;  // for the scheduler thread
   bool schedulerStarted_ = false;
 };
 

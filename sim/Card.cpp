@@ -25,10 +25,9 @@ auto EarliestLateWait(LateWaits& lateWaits) {
                           [](const auto& a, const auto& b) { return a.atMs < b.atMs; });
 }
 
-void Complete(Waiter& waiter) {
-  waiter.outcome = Waiter::Outcome::Interrupted;
-  // Notified under the bank's mutex: the waiter cannot return and destroy itself before.
-  waiter.woken.notify_one();
+void End(std::shared_ptr<Waiter> waiter, Waiter::Outcome outcome, Wakeups& woken) {
+  waiter->outcome = outcome;
+  woken.push_back(std::move(waiter));
 }
 
 }  // namespace
@@ -42,10 +41,9 @@ Card::Card(CardSpec spec, std::int64_t nowMs)
       faultError_(spec_.failWaitError),
       waitDelayMs_(spec_.waitDelayMs) {}
 
-bool Card::Abort() {
+bool Card::Abort(Wakeups& woken) {
   if (waiter_ != nullptr) {
-    waiter_->outcome = Waiter::Outcome::Aborted;
-    waiter_->woken.notify_one();
+    End(std::move(waiter_), Waiter::Outcome::Aborted, woken);
     waiter_ = nullptr;
     return true;
   }
@@ -54,29 +52,36 @@ bool Card::Abort() {
   return armed;
 }
 
-bool Card::Interrupt(InterruptKind kind, std::int64_t nowMs) {
+bool Card::Interrupt(InterruptKind kind, std::int64_t nowMs, Wakeups& woken) {
   if (waiter_ == nullptr || (waiter_->changeOfStateOnly && kind != InterruptKind::ChangeOfState)) {
     return false;
   }
   // A late wait still returns the inputs its interrupt saw.
   if (waiter_->changeOfStateOnly) waiter_->inputs = spec_.inputs;
   if (CompletesLate()) {
-    lateWaits_.push_back({waiter_, nowMs + waitDelayMs_});
+    lateWaits_.push_back({std::move(waiter_), nowMs + waitDelayMs_});
   } else {
-    Complete(*waiter_);
+    End(std::move(waiter_), Waiter::Outcome::Interrupted, woken);
   }
   waiter_ = nullptr;
   return true;
 }
 
-bool Card::SetInputs(std::span<const std::uint8_t> bytes, std::int64_t nowMs) {
+bool Card::SetInputs(std::span<const std::uint8_t> bytes, std::int64_t nowMs, Wakeups& woken) {
   if (spec_.cosGroups == 0 || bytes.size() != spec_.inputs.size()) return false;
   std::copy(bytes.begin(), bytes.end(), spec_.inputs.begin());
-  return Interrupt(InterruptKind::ChangeOfState, nowMs);
+  return Interrupt(InterruptKind::ChangeOfState, nowMs, woken);
 }
 
-void Card::CompleteLateWaits() {
-  for (const LateWait& late : lateWaits_) Complete(*late.waiter);
+bool Card::Storm(std::int64_t nowMs, Wakeups& woken) {
+  if (!spec_.irqStorm || waiter_ == nullptr) return false;
+  if (!waiter_->changeOfStateOnly) return Interrupt(InterruptKind::Generic, nowMs, woken);
+  CountUp(spec_.inputs);
+  return Interrupt(InterruptKind::ChangeOfState, nowMs, woken);
+}
+
+void Card::CompleteLateWaits(Wakeups& woken) {
+  for (LateWait& late : lateWaits_) End(std::move(late.waiter), Waiter::Outcome::Interrupted, woken);
   lateWaits_.clear();
 }
 
@@ -102,33 +107,33 @@ std::optional<std::int64_t> Card::NextDueMs() const {
   return due;
 }
 
-void Card::RunNextEvent() {
+void Card::RunNextEvent(Wakeups& woken) {
   const std::optional<std::int64_t> due = NextDueMs();
   if (!due) return;
   const auto late = EarliestLateWait(lateWaits_);
   if (late != lateWaits_.end() && late->atMs == *due) {
-    Complete(*late->waiter);
+    End(std::move(late->waiter), Waiter::Outcome::Interrupted, woken);
     lateWaits_.erase(late);
   } else if (TimeOutDue() && deadlineMs_ == *due) {
-    TimeOut(*due);
+    TimeOut(*due, woken);
   } else if (spec_.irqPeriodMs > 0 && nextIrqMs_ == *due) {
     nextIrqMs_ += spec_.irqPeriodMs;
-    Interrupt(InterruptKind::Generic, *due);
+    Interrupt(InterruptKind::Generic, *due, woken);
   } else {
     nextInputMs_ += spec_.inputPeriodMs;
     CountUp(spec_.inputs);
-    Interrupt(InterruptKind::ChangeOfState, *due);
+    Interrupt(InterruptKind::ChangeOfState, *due, woken);
   }
 }
 
-void Card::TimeOut(std::int64_t nowMs) {
+void Card::TimeOut(std::int64_t nowMs, Wakeups& woken) {
   timedOut_ = true;
   if (armedAction_) {
     lastAction_ = static_cast<int>(*armedAction_);
     if (*armedAction_ & kDisableWatchdog) running_ = false;
     armedAction_.reset();
   }
-  Interrupt(InterruptKind::Generic, nowMs);
+  Interrupt(InterruptKind::Generic, nowMs, woken);
 }
 
 }  // namespace cardsim

@@ -3,18 +3,21 @@
 // One simulated card: what the scenario says about it, its one pending request, its watchdog and
 // its generators. Cards are not thread-safe: the bank's mutex guards every one of them.
 
-#include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "Mutex.h"
 #include "Scenario.h"
 
 namespace cardsim {
 
-// A WaitForIRQ or COSWaitForIRQ blocked on a card. It lives on the waiting thread's stack; the
-// card completes it and wakes that thread. Every field is guarded by the bank's mutex.
+// A WaitForIRQ or COSWaitForIRQ blocked on a card. The card ends it and hands it to the bank,
+// which wakes its thread once the bank's mutex is free: a thread woken under the mutex would
+// only block on it again. Shared, so it outlives that wake-up even if its thread has already
+// returned. Every field but `woken` is guarded by the bank's mutex.
 struct Waiter {
   // A wait whose completion comes late stays Pending from its interrupt to its completion.
   enum class Outcome { Pending, Interrupted, Aborted };
@@ -22,8 +25,11 @@ struct Waiter {
   const bool changeOfStateOnly;
   std::vector<std::uint8_t> inputs;  // a change-of-state wait: the inputs at its interrupt
   Outcome outcome = Outcome::Pending;
-  std::condition_variable woken;
+  threading::ConditionVariable woken;
 };
+
+// Waits that have ended, for the bank to wake once it has released its mutex.
+using Wakeups = std::vector<std::shared_ptr<Waiter>>;
 
 enum class InterruptKind { Generic, ChangeOfState };
 
@@ -36,15 +42,19 @@ class Card {
 
   // The one pending request: a blocked wait or an armed watchdog handler.
   bool HasPending() const { return waiter_ != nullptr || armedAction_.has_value(); }
-  void AddWaiter(Waiter& waiter) { waiter_ = &waiter; }
+  void AddWaiter(std::shared_ptr<Waiter> waiter) { waiter_ = std::move(waiter); }
   void ArmWatchdogHandler(std::uint32_t action) { armedAction_ = action; }
-  // Ends the pending request (a wait returns Aborted); false when nothing was pending.
-  bool Abort();
+  // Ends the pending request (a wait returns Aborted); false when nothing was pending. Every
+  // call below that ends a wait adds it to `woken`.
+  bool Abort(Wakeups& woken);
 
   // True when a pending wait took the interrupt; otherwise it is lost, as on the card.
-  bool Interrupt(InterruptKind kind, std::int64_t nowMs);
+  bool Interrupt(InterruptKind kind, std::int64_t nowMs, Wakeups& woken);
   // New inputs (cosGroups × 3 bytes) and their change-of-state interrupt.
-  bool SetInputs(std::span<const std::uint8_t> bytes, std::int64_t nowMs);
+  bool SetInputs(std::span<const std::uint8_t> bytes, std::int64_t nowMs, Wakeups& woken);
+  // A storming card's interrupt for the wait just added (a change-of-state wait: the inputs
+  // count up first); true when taken.
+  bool Storm(std::int64_t nowMs, Wakeups& woken);
 
   // Faults. The card's wait `nth` from now (1: the next) fails at once with `error`; 0: none.
   void FailWait(std::uint32_t nth, std::uint32_t error) {
@@ -60,7 +70,7 @@ class Card {
   void SetWaitDelay(std::int64_t ms) { waitDelayMs_ = ms; }
   bool CompletesLate() const { return waitDelayMs_ > 0; }
   // Completes every late wait now: the card is being replaced.
-  void CompleteLateWaits();
+  void CompleteLateWaits(Wakeups& woken);
 
   void SetWatchdogTimeout(std::int64_t ms) { timeoutMs_ = ms; }
   void StartWatchdog(std::int64_t nowMs);
@@ -76,20 +86,20 @@ class Card {
   std::optional<std::int64_t> NextDueMs() const;
   // Runs the event NextDueMs names; ties go to late completions, then the time-out, then
   // interrupts, then inputs.
-  void RunNextEvent();
+  void RunNextEvent(Wakeups& woken);
 
  private:
   struct LateWait {
-    Waiter* waiter;
+    std::shared_ptr<Waiter> waiter;
     std::int64_t atMs;
   };
 
   bool TimeOutDue() const { return running_ && !timedOut_; }
-  void TimeOut(std::int64_t nowMs);
+  void TimeOut(std::int64_t nowMs, Wakeups& woken);
 
   CardSpec spec_;  // its inputs change as the card runs
   bool isWatchdog_;
-  Waiter* waiter_ = nullptr;
+  std::shared_ptr<Waiter> waiter_;
   std::optional<std::uint32_t> armedAction_;
 
   std::int64_t timeoutMs_ = 1000;

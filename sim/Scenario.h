@@ -19,6 +19,7 @@ struct CardSpec {
   std::vector<std::uint8_t> inputs;  // cosGroups × 3 bytes, as the card reports them
   std::int64_t irqPeriodMs = 0;      // a generic interrupt every period; 0 = off
   std::int64_t inputPeriodMs = 0;    // the inputs count up by one every period; 0 = off
+  bool irqStorm = false;  // every wait is met at once by an interrupt, as fast as waits come
   double temperature = 0;
   std::uint32_t status = 0;
   // Faults, off by default.

@@ -122,6 +122,8 @@ Check ReadCard(const toml::table& table, std::uint32_t line, CardSpec& card) {
       problem = ReadBytes(node, name, card.inputs);
     } else if (name == "irq_period_ms") {
       problem = ReadInteger(node, name, kPeriod, card.irqPeriodMs);
+    } else if (name == "irq_storm") {
+      problem = ReadBool(node, name, card.irqStorm);
     } else if (name == "input_period_ms") {
       inputPeriod = &node;
       problem = ReadInteger(node, name, kPeriod, card.inputPeriodMs);

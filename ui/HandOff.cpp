@@ -1,35 +1,36 @@
 #include "HandOff.h"
 
+#include <mutex>
+#include <optional>
 #include <utility>
 
 namespace ui {
 
-// A report waiting for the window's thread. It lives on the worker's stack while the worker
-// blocks in Run; the worker destroys it as soon as it sees the report done or dropped.
+// A report waiting for the window's thread while its worker blocks in Run. Shared, so the
+// window's thread can still wake the worker after the worker has seen the outcome and returned.
 struct HandOff::Pending {
   explicit Pending(FunctionRef<void()> r) : report(r) {}
 
   FunctionRef<void()> report;
-  std::condition_variable finished;
-  // Guarded by the hand-off's mutex.
-  enum class State { Queued, Done, Dropped } state = State::Queued;
+  threading::ConditionVariable finished;
+  std::optional<Outcome> outcome;  // guarded by the hand-off's mutex
 };
 
 HandOff::HandOff(std::function<void()> wake) : wake_(std::move(wake)) {}
 
 bool HandOff::Run(FunctionRef<void()> report) {
-  Pending pending(report);
+  const auto pending = std::make_shared<Pending>(report);
   {
     const std::lock_guard lock(mutex_);
     if (closed_) return false;
-    queue_.push_back(&pending);
+    queue_.push_back(pending);
   }
   queued_.notify_one();
   if (wake_) wake_();
 
   std::unique_lock lock(mutex_);
-  pending.finished.wait(lock, [&] { return pending.state != Pending::State::Queued; });
-  return pending.state == Pending::State::Done;
+  pending->finished.wait(lock, [&] { return pending->outcome.has_value(); });
+  return *pending->outcome == Outcome::Done;
 }
 
 void HandOff::RunPending() {
@@ -37,25 +38,31 @@ void HandOff::RunPending() {
   // Only what is queued now: a worker released here may queue again at once, and the window's
   // thread must get back to its loop.
   for (std::size_t left = queue_.size(); left > 0 && !queue_.empty(); --left) {
-    Pending* pending = queue_.front();
+    const std::shared_ptr<Pending> pending = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
     pending->report();
+    Finish(*pending, Outcome::Done);
     lock.lock();
-    // Under the lock: once the worker can see Done, the entry may be gone.
-    pending->state = Pending::State::Done;
-    pending->finished.notify_one();
   }
 }
 
-void HandOff::Close() {
-  const std::lock_guard lock(mutex_);
-  closed_ = true;
-  for (Pending* pending : queue_) {
-    pending->state = Pending::State::Dropped;
-    pending->finished.notify_one();
+void HandOff::Finish(Pending& pending, Outcome outcome) {
+  {
+    const std::lock_guard lock(mutex_);
+    pending.outcome = outcome;
   }
-  queue_.clear();
+  pending.finished.notify_one();
+}
+
+void HandOff::Close() {
+  std::deque<std::shared_ptr<Pending>> dropped;
+  {
+    const std::lock_guard lock(mutex_);
+    closed_ = true;
+    dropped.swap(queue_);
+  }
+  for (const std::shared_ptr<Pending>& pending : dropped) Finish(*pending, Outcome::Dropped);
 }
 
 bool HandOff::Closed() const {
@@ -71,7 +78,7 @@ bool HandOff::WaitForReport(std::chrono::steady_clock::time_point deadline) {
 namespace {
 
 struct CurrentSlot {
-  std::mutex mutex;
+  threading::Mutex mutex;
   std::shared_ptr<HandOff> handOff;  // guarded by mutex
 };
 

@@ -6,13 +6,12 @@
 // thread (a posted message, or the headless loop's condition variable).
 
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include "FunctionRef.h"
+#include "Mutex.h"
 
 namespace ui {
 
@@ -39,12 +38,15 @@ class HandOff {
 
  private:
   struct Pending;
+  enum class Outcome { Done, Dropped };
+  // Tells the worker, once the mutex is free, so it wakes to a mutex it can take.
+  void Finish(Pending& pending, Outcome outcome);
 
   std::function<void()> wake_;
-  mutable std::mutex mutex_;
-  std::condition_variable queued_;  // a report was queued
-  std::deque<Pending*> queue_;      // guarded by mutex_
-  bool closed_ = false;             // guarded by mutex_
+  mutable threading::Mutex mutex_;
+  threading::ConditionVariable queued_;      // a report was queued
+  std::deque<std::shared_ptr<Pending>> queue_;  // guarded by mutex_
+  bool closed_ = false;                         // guarded by mutex_
 };
 
 // The hand-off of the running application; workers take it when they are created. Set by the

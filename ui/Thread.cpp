@@ -1,12 +1,12 @@
 #include "Thread.h"
 
-#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "HandOff.h"
+#include "Mutex.h"
 
 namespace ui {
 
@@ -37,8 +37,8 @@ class LiveWorkers {
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable allEnded_;
+  threading::Mutex mutex_;
+  threading::ConditionVariable allEnded_;
   std::size_t count_ = 0;  // guarded by mutex_
 };
 

@@ -81,3 +81,27 @@ input_period_ms = 250
 }
 
 }  // namespace
+
+TEST_F(GeneratorTest, AStormingCardMeetsEveryWaitAtOnceWithNothingLeftPending) {
+  Load(R"(
+[[card]]
+device_id = 0x1234
+base = 0x280
+irq_storm = true
+
+[[card]]
+device_id = 0x7A20
+base = 0x2C0
+inputs = [0x00, 0x00, 0x00, 0x00, 0x00, 0xFE]
+irq_storm = true
+)");
+  // On the calling thread, with the clock standing still and nobody raising anything.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(WaitForIRQ(0), 1U);
+  EXPECT_EQ(AbortRequest(0), 0U);
+  Bytes data{};
+  ASSERT_EQ(COSWaitForIRQ(1, 2, data.data()), 1U);
+  EXPECT_EQ(data, (Bytes{0, 0, 0, 0, 0, 0xFF}));
+  ASSERT_EQ(COSWaitForIRQ(1, 2, data.data()), 1U);
+  EXPECT_EQ(data, (Bytes{0, 0, 0, 0, 1, 0x00}));
+  EXPECT_EQ(cardsim_has_pending(1), 0);
+}
