@@ -19,10 +19,10 @@ int CountInterrupts(const char* count) {
   const long interrupts = std::strtol(count, &end, 10);
   if (end == count || *end != '\0' || interrupts < 0) return EXIT_FAILURE;
   ui::headless::Application app;
-  WaitingPanel panel(app, WorkerMode::Generic);
+  WaitingPanel panel(app, PanelCard::Storming);
   if (!panel.Ready()) return EXIT_FAILURE;
   for (long i = 0; i < interrupts; ++i) {
-    if (!panel.CountInterrupt()) return EXIT_FAILURE;
+    if (!panel.CountInterrupts(1)) return EXIT_FAILURE;
   }
   return EXIT_SUCCESS;
 }

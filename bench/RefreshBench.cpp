@@ -14,7 +14,8 @@ namespace {
 class SelectedCard {
  public:
   explicit SelectedCard(std::size_t logBytes) {
-    ready_ = cardsim::LoadScenarioText(bench::kTwoGroupCard).empty();
+    // Nothing waits on the card here, so it never storms.
+    ready_ = cardsim::LoadScenarioText(bench::kStormingTwoGroupCard).empty();
     if (!ready_) return;
     form_.Create();
     auto& log = form_.Cards[0].Log;

@@ -5,9 +5,9 @@
 // the wait returns, the report is handed over, runs on the window's thread and refreshes the
 // card view, and the worker waits again. `App` is a backend's application (RunUntil).
 
-#include <array>
 #include <chrono>
 #include <cstdint>
+#include <string_view>
 
 #include "BenchBank.h"
 #include "MainUnit.h"
@@ -15,22 +15,24 @@
 
 namespace bench {
 
-enum class WorkerMode { Generic, ChangeOfState };
+enum class PanelCard {
+  Storming,          // "Detect Generic IRQs" on a generic card that meets each wait at once
+  RaisedOnDemand,    // the same on a card whose interrupts the benchmark's thread raises
+  StormingTwoGroup,  // "Detect COS IRQs" on a storming two-group change-of-state card
+};
 
 template <class App>
 class WaitingPanel {
  public:
-  // Generic: "Detect Generic IRQs" on a generic card; ChangeOfState: "Detect COS IRQs" on a
-  // two-group card. The application must outlive the panel.
-  WaitingPanel(App& app, WorkerMode mode) : app_(app) {
-    const bool generic = mode == WorkerMode::Generic;
-    if (!cardsim::LoadScenarioText(generic ? kGenericCard : kTwoGroupCard).empty()) return;
+  // The application must outlive the panel.
+  WaitingPanel(App& app, PanelCard card) : app_(app), card_(card) {
+    if (!cardsim::LoadScenarioText(Scenario()).empty()) return;
     ready_ = true;
     form_.Create();
-    if (generic) {
-      form_.GenIRQButtonClick();
-    } else {
+    if (card_ == PanelCard::StormingTwoGroup) {
       form_.COSIRQButtonClick();
+    } else {
+      form_.GenIRQButtonClick();
     }
   }
 
@@ -47,36 +49,52 @@ class WaitingPanel {
   bool Ready() const { return ready_; }
   TMainForm& Form() { return form_; }
 
-  // Generic: one interrupt, until the window has counted it. False if it took too long.
-  bool CountInterrupt() {
+  // A generic card: `count` more interrupts, until the window has counted them; a storming card
+  // may get one or two more meanwhile. False if it took too long.
+  bool CountInterrupts(std::uint32_t count) {
     const TCardData& card = form_.Cards[0];
-    const std::uint32_t counted = card.IRQCount + 1;
-    return RaiseWhenPending(0) &&
-           app_.RunUntil([&] { return card.IRQCount == counted; }, kGenerous);
+    const std::uint32_t target = card.IRQCount + count;
+    if (card_ != PanelCard::RaisedOnDemand) {
+      return app_.RunUntil([&] { return card.IRQCount >= target; }, kGenerous);
+    }
+    while (card.IRQCount < target) {
+      const std::uint32_t next = card.IRQCount + 1;
+      if (!RaiseWhenPending(0) ||
+          !app_.RunUntil([&] { return card.IRQCount == next; }, kGenerous)) {
+        return false;
+      }
+    }
+    return true;
   }
 
-  // Change of state: new inputs, until the window holds them. False if it took too long.
+  // The change-of-state card: its next inputs, until the window holds them. Each differs from
+  // the one before in the second group, whose last byte is the lowest of the count. False if it
+  // took too long.
   bool UpdateInputs() {
-    ++updates_;
-    // The first group stays zero; the second holds the update's number, so each update differs
-    // from the one before and its arrival is plain to see.
-    const TCOSGroup expected{static_cast<std::uint8_t>(updates_ >> 16),
-                             static_cast<std::uint8_t>(updates_ >> 8),
-                             static_cast<std::uint8_t>(updates_)};
-    const std::array<std::uint8_t, kTwoGroupBytes> bytes{0,           0,           0,
-                                                         expected[0], expected[1], expected[2]};
     const TCardData& card = form_.Cards[0];
-    return SetInputsWhenPending(0, bytes.data(), bytes.size()) &&
-           app_.RunUntil([&] { return card.COSData[1] == expected; }, kGenerous);
+    const TCOSGroup before = card.COSData[1];
+    return app_.RunUntil([&] { return card.COSData[1] != before; }, kGenerous);
   }
 
  private:
   static constexpr std::chrono::milliseconds kGenerous{kGenerousMs};
 
+  std::string_view Scenario() const {
+    switch (card_) {
+      case PanelCard::Storming:
+        return kStormingGenericCard;
+      case PanelCard::RaisedOnDemand:
+        return kGenericCard;
+      case PanelCard::StormingTwoGroup:
+        return kStormingTwoGroupCard;
+    }
+    return {};
+  }
+
   App& app_;
+  const PanelCard card_;
   TMainForm form_;
   bool ready_ = false;
-  std::uint32_t updates_ = 0;  // inputs given so far; the bytes count them
 };
 
 }  // namespace bench

@@ -1,8 +1,8 @@
 // Under Wine, side by side in one process: bare cross-thread SendMessage round trips, and
 // interrupts counted by the panel through the real window (wait, hand-off by posted message,
-// CountIRQ, refresh of the real controls, wait again). Prints both, their ratio, and what one
-// counted interrupt is made of: the delivery alone, the window's bare hand-off alone, and the
-// refresh alone.
+// CountIRQ, refresh of the real controls, wait again) on a storming card. Prints both and their
+// ratio; then the count with each interrupt raised on demand by the window's thread, and the
+// parts of a count measured alone: the delivery, the window's bare hand-off, and the refresh.
 
 #include <chrono>
 #include <cstdint>
@@ -45,13 +45,25 @@ struct PanelTimes {
   std::optional<double> refresh;
 };
 
-PanelTimes TimePanel() {
+// Microseconds an interrupt counted, after a few unmeasured: one pass of the message loop may
+// count more than one.
+template <class Panel>
+std::optional<double> MicrosecondsPerCount(Panel& panel) {
+  if (!panel.CountInterrupts(kWarmUpRounds)) return std::nullopt;
+  const std::uint32_t before = panel.Form().Cards[0].IRQCount;
+  const auto start = std::chrono::steady_clock::now();
+  if (!panel.CountInterrupts(kRounds)) return std::nullopt;
+  return Seconds(std::chrono::steady_clock::now() - start).count() * 1e6 /
+         (panel.Form().Cards[0].IRQCount - before);
+}
+
+PanelTimes TimePanel(bench::PanelCard card) {
   ui::win32::Application application;
-  bench::WaitingPanel panel(application, bench::WorkerMode::Generic);
+  bench::WaitingPanel panel(application, card);
   if (!panel.Ready()) return {};
   application.Show(panel.Form());
   PanelTimes times;
-  times.counted = MicrosecondsPerRound([&] { return panel.CountInterrupt(); });
+  times.counted = MicrosecondsPerCount(panel);
   // What a count does on the window's thread, without a worker or a wait.
   times.refresh = MicrosecondsPerRound([&] {
     panel.Form().CountIRQ(0);
@@ -90,18 +102,22 @@ std::optional<double> TimeBareHandOff() {
 
 int main() {
   const std::optional<double> sendMessage = bench::MicrosecondsPerSendMessage(kRounds);
-  const PanelTimes panel = TimePanel();
+  const PanelTimes panel = TimePanel(bench::PanelCard::Storming);
+  const PanelTimes onDemand = TimePanel(bench::PanelCard::RaisedOnDemand);
   const std::optional<double> delivery = TimeDelivery();
   const std::optional<double> handOff = TimeBareHandOff();
-  if (!sendMessage || !panel.counted || !panel.refresh || !delivery || !handOff) {
+  if (!sendMessage || !panel.counted || !panel.refresh || !onDemand.counted || !delivery ||
+      !handOff) {
     std::fprintf(stderr, "window_bench: an event did not arrive in time\n");
     return EXIT_FAILURE;
   }
   const double ratio = *sendMessage / *panel.counted;
   std::printf("SendMessage round trip: %.0f us\n", *sendMessage);
-  std::printf("interrupt counted through the window: %.0f us\n", *panel.counted);
+  std::printf("interrupt counted through the window, storming card: %.0f us\n", *panel.counted);
+  std::printf("interrupt counted through the window, raised on demand: %.0f us\n",
+              *onDemand.counted);
   std::printf(
-      "  of which, measured alone: delivery %.0f us, bare hand-off %.0f us, refresh %.0f us\n",
+      "  measured alone: delivery %.0f us, bare hand-off %.0f us, refresh %.0f us\n",
       *delivery, *handOff, *panel.refresh);
   std::printf("window counting rate ratio panel/SendMessage: %.2f (goal >= %.2f: %s)\n", ratio,
               kGoal, ratio >= kGoal ? "met" : "MISSED");
