@@ -10,20 +10,29 @@ namespace ui::win32 {
 
 namespace {
 
+// A label that counts interrupts may change thousands of times a second; painting each change
+// would cost more than the change itself, and no one sees more than a frame of them.
+constexpr UINT_PTR kRepaintTimer = 1;
+constexpr UINT kFrameMs = 16;
+
 class LabelPeer final : public WindowPeer {
  public:
   explicit LabelPeer(Control& label) : WindowPeer(label) {
     CreateChild(L"STATIC", SS_OWNERDRAW, 0);
   }
 
+  // The STATIC would paint at once on WM_SETTEXT, so the text goes past it to the window
+  // itself; a paint within a frame shows the latest.
   void TextChanged() override {
-    WindowPeer::TextChanged();
-    Repaint();
+    if (Handle() == nullptr) return;
+    const std::wstring text = Widen(GetControl().Text());
+    DefWindowProcW(Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    RepaintSoon();
   }
 
   void EnabledChanged() override {
     WindowPeer::EnabledChanged();
-    Repaint();
+    RepaintSoon();
   }
 
  protected:
@@ -44,10 +53,24 @@ class LabelPeer final : public WindowPeer {
     return true;
   }
 
- private:
-  void Repaint() {
-    if (Handle() != nullptr) InvalidateRect(Handle(), nullptr, TRUE);
+  bool OnMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/, LRESULT& result) override {
+    if (message != WM_TIMER || wParam != kRepaintTimer) return false;
+    KillTimer(Handle(), kRepaintTimer);
+    repaintArmed_ = false;
+    InvalidateRect(Handle(), nullptr, TRUE);
+    result = 0;
+    return true;
   }
+
+ private:
+  // Changes before the timer fires share its paint. The timer goes with the window.
+  void RepaintSoon() {
+    if (Handle() == nullptr || repaintArmed_) return;
+    repaintArmed_ = SetTimer(Handle(), kRepaintTimer, kFrameMs, nullptr) != 0;
+    if (!repaintArmed_) InvalidateRect(Handle(), nullptr, TRUE);
+  }
+
+  bool repaintArmed_ = false;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The log view: a multi-line EDIT that wraps at its width and scrolls vertically. Appends go
 // in at the end without rewriting what is there; the user's edits go back to the control.
 
+#include <algorithm>
 #include <string>
 
 #include "Controls.h"
@@ -25,23 +26,33 @@ class MemoPeer final : public WindowPeer {
     const Own own(*this);
     WindowPeer::TextChanged();
     SendMessageW(Handle(), EM_SETMODIFY, FALSE, 0);
+    caretInView_ = false;
   }
 
   void TextAppended(std::size_t from) override {
     const Own own(*this);
     const std::wstring added = Widen(std::string_view(Memo().Text()).substr(from));
-    const auto end = static_cast<WPARAM>(GetWindowTextLengthW(Handle()));
-    SendMessageW(Handle(), EM_SETSEL, end, static_cast<LPARAM>(end));
+    const auto end = static_cast<DWORD>(GetWindowTextLengthW(Handle()));
+    Select(end, end);
     SendMessageW(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
     SendMessageW(Handle(), EM_SETMODIFY, FALSE, 0);
+    caretInView_ = false;
   }
 
+  // The start and the length come one at a time, and often to where they already are: only
+  // what the window lacks is sent, since each selection or scroll may be a round trip to the
+  // display server.
   void SelectionChanged() override {
+    const Own own(*this);
     const ui::Memo& memo = Memo();
+    // The window keeps a selection within its text.
+    const auto length = static_cast<std::size_t>(GetWindowTextLengthW(Handle()));
     const std::size_t start = WideOffset(memo.Text(), memo.SelStart());
     const std::size_t end = WideOffset(memo.Text(), memo.SelStart() + memo.SelLength());
-    SendMessageW(Handle(), EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(end));
+    Select(static_cast<DWORD>(std::min(start, length)), static_cast<DWORD>(std::min(end, length)));
+    if (caretInView_) return;
     SendMessageW(Handle(), EM_SCROLLCARET, 0, 0);
+    caretInView_ = true;
   }
 
  protected:
@@ -52,9 +63,11 @@ class MemoPeer final : public WindowPeer {
     return true;
   }
 
-  // Tab moves on to the next control rather than staying here, and tabbing in leaves the
-  // selection alone instead of selecting the whole log.
   bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+    // Anything else that reaches the window (the user, a resize) may move its view.
+    if (!owning_) caretInView_ = false;
+    // Tab moves on to the next control rather than staying here, and tabbing in leaves the
+    // selection alone instead of selecting the whole log.
     if (message != WM_GETDLGCODE) return false;
     result = CallOriginal(message, wParam, lParam) & ~DLGC_HASSETSEL;
     const auto* key = reinterpret_cast<const MSG*>(lParam);
@@ -65,7 +78,8 @@ class MemoPeer final : public WindowPeer {
   }
 
  private:
-  // While the peer changes the text itself, the window's change notifications are its own.
+  // While the peer changes the window itself, the window's messages and notifications are its
+  // own.
   class Own {
    public:
     explicit Own(MemoPeer& peer) : peer_(peer) { peer_.owning_ = true; }
@@ -79,6 +93,17 @@ class MemoPeer final : public WindowPeer {
 
   ui::Memo& Memo() const { return static_cast<ui::Memo&>(GetControl()); }
 
+  // Unless the window has this selection already.
+  void Select(DWORD start, DWORD end) {
+    DWORD shownStart = 0;
+    DWORD shownEnd = 0;
+    SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&shownStart),
+                 reinterpret_cast<LPARAM>(&shownEnd));
+    if (shownStart == start && shownEnd == end) return;
+    SendMessageW(Handle(), EM_SETSEL, start, static_cast<LPARAM>(end));
+    caretInView_ = false;
+  }
+
   std::string WindowText() const {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(Handle())) + 1, L'\0');
     text.resize(static_cast<std::size_t>(
@@ -87,6 +112,8 @@ class MemoPeer final : public WindowPeer {
   }
 
   bool owning_ = false;
+  // Scrolled to the caret by the peer, and nothing has reached the window since.
+  bool caretInView_ = false;
 };
 
 }  // namespace

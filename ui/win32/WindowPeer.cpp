@@ -1,6 +1,7 @@
 #include "WindowPeer.h"
 
 #include <climits>
+#include <unordered_map>
 #include <vector>
 
 #include "Control.h"
@@ -11,8 +12,14 @@ namespace ui::win32 {
 
 namespace {
 
-// Marks this backend's windows and names their peer.
-constexpr const wchar_t* kPeerProperty = L"ui.win32.peer";
+// This backend's windows and their peers, on the window's thread. Every message to one of them
+// looks its peer up, and under Wine a window property would make that a round trip to Wine's
+// server. Never destroyed, so a window that goes during the program's exit still finds it.
+std::unordered_map<HWND, WindowPeer*>& Peers() {
+  static auto* const peers = new std::unordered_map<HWND, WindowPeer*>;
+  return *peers;
+}
+
 // Child ids start above the dialog manager's own (IDOK, IDCANCEL, ...).
 constexpr int kFirstChildId = 100;
 
@@ -33,13 +40,14 @@ WindowPeer::WindowPeer(Control& control) : control_(control) {}
 WindowPeer::~WindowPeer() {
   if (window_ == nullptr) return;
   // Detached first, so the window's last messages never reach a peer half gone.
-  RemovePropW(window_, kPeerProperty);
+  Peers().erase(window_);
   SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
   DestroyWindow(window_);
 }
 
 WindowPeer* WindowPeer::FromHandle(HWND window) {
-  return window != nullptr ? static_cast<WindowPeer*>(GetPropW(window, kPeerProperty)) : nullptr;
+  const auto found = Peers().find(window);
+  return found != Peers().end() ? found->second : nullptr;
 }
 
 WindowPeer& WindowPeer::Of(const Control& control) {
@@ -106,7 +114,7 @@ void WindowPeer::CreateChild(const wchar_t* className, DWORD style, DWORD exStyl
 void WindowPeer::Adopt(HWND window, Size designClient) {
   window_ = window;
   designClient_ = designClient;
-  SetPropW(window_, kPeerProperty, this);
+  Peers()[window_] = this;
   original_ = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowPeer::Procedure)));
   if (const Session* session = Session::Current()) {
@@ -174,7 +182,7 @@ LRESULT WindowPeer::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
       if (IsContainer(control_.Kind()) && wParam != SIZE_MINIMIZED) LayOutChildren();
       break;
     case WM_NCDESTROY:
-      RemovePropW(window, kPeerProperty);
+      Peers().erase(window);
       SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
       window_ = nullptr;
       return CallWindowProcW(original, window, message, wParam, lParam);
