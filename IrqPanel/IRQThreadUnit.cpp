@@ -23,20 +23,40 @@ void TIRQThread::Execute() {
   static_assert(sizeof(TCOSGroup) == 3, "the driver fills groups × 3 contiguous bytes");
   COSData.assign(COSGroups, TCOSGroup{});
   // Once the window is gone nobody is left to report to, and a wait begun after the close
-  // aborted every card would never end: stop instead of waiting again.
-  while (!Terminated()) {
+  // aborted every card would never end: stop instead of waiting again. An abort that found this
+  // worker between two waits ends it as an aborted wait would.
+  bool mayWait = true;
+  while (mayWait) {
+    // Counted from before the look at the window, so a close that finds no wait counted on a
+    // card knows that no worker will begin one there.
+    driverWaits_->Enter(CardNum);
+    if (Terminated()) {
+      driverWaits_->Leave(CardNum);
+      return;
+    }
     const std::uint32_t result =
         COSGroups != 0
             ? COSWaitForIRQ(CardNum, COSGroups, reinterpret_cast<std::uint8_t*>(COSData.data()))
             : WaitForIRQ(CardNum);
+    driverWaits_->Leave(CardNum);
     if (result == 0) {
       ErrorCode = GetLastError();
-      Synchronize([this] { form_.AddLog(CardNum, IRQFinalMessage(ErrorCode)); });
-      return;
+      break;
     }
-    const bool delivered = COSGroups != 0
-                               ? Synchronize([this] { form_.UpdateCOSData(CardNum, COSData); })
-                               : Synchronize([this] { form_.CountIRQ(CardNum); });
+    const bool delivered = Synchronize([this, &mayWait] {
+      if (COSGroups != 0) {
+        form_.UpdateCOSData(CardNum, COSData);
+      } else {
+        form_.CountIRQ(CardNum);
+      }
+      mayWait = form_.WorkerMayWait(CardNum, AbortRound);
+    });
     if (!delivered) return;
+    if (!mayWait) ErrorCode = kErrorOperationAborted;
   }
+  if (Terminated()) return;
+  Synchronize([this] {
+    form_.WorkerEnded(CardNum, AbortRound);
+    form_.AddLog(CardNum, IRQFinalMessage(ErrorCode));
+  });
 }

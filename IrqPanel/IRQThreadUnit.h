@@ -4,6 +4,7 @@
 // window's thread, and reports why it stopped when a wait fails.
 
 #include <cstdint>
+#include <memory>
 
 #include "MainUnit.h"
 #include "Thread.h"
@@ -11,11 +12,12 @@
 class TIRQThread : public ui::Thread {
  public:
   // Created suspended: set the fields, then Start. Reports go to `form`, on its thread.
-  explicit TIRQThread(TMainForm& form) : form_(form) {}
+  explicit TIRQThread(TMainForm& form) : form_(form), driverWaits_(form.DriverWaits()) {}
 
   // Set before the start.
   std::uint32_t COSGroups = 0;  // 0: generic mode; else change-of-state mode with these groups
   int CardNum = 0;
+  std::uint32_t AbortRound = 0;  // the card's abort round at the start (TMainForm::WorkerStarted)
 
   // The worker's own.
   TCOSData COSData;
@@ -27,6 +29,8 @@ class TIRQThread : public ui::Thread {
  private:
   // Only dereferenced inside reports, which run on the window's thread while the window exists.
   TMainForm& form_;
+  // Counts this worker's waits; shared, as a wait may outlast the window.
+  std::shared_ptr<TDriverWaits> driverWaits_;
 };
 
 // The worker's last log message for the OS error code of its failed wait.

@@ -32,9 +32,10 @@ constexpr std::size_t kMaxNameLength = 255;
 // of entries would exhaust memory; the panel lists the first ones.
 constexpr std::uint32_t kMaxCards = 65536;
 
-// How long the window, once closed, waits for its workers to end: at most a second.
-constexpr int kEndWorkerRounds = 100;
-constexpr std::chrono::milliseconds kEndWorkerWait{10};
+// How long the window, once closed, gives a wait that began during the close to end before it
+// aborts that card again, and how often: at most a second in all.
+constexpr int kEndWorkerRounds = 20;
+constexpr std::chrono::milliseconds kEndWorkerWait{50};
 
 constexpr std::uint32_t kPortProbe = 0x61;
 constexpr std::uint32_t kWatchdogFlagOffset = 4;
@@ -138,11 +139,14 @@ TMainForm::TMainForm()
 
 TMainForm::~TMainForm() {
   if (!Closed()) return;
-  // The close aborted every card, but a worker released by a report just before it may have
-  // begun its next wait after its card's abort, and nothing else would end that wait. The
-  // hand-off is closed, so no worker waits for this thread: abort again until all have ended.
+  // A worker that passed its last look at the window just before the close may have begun its
+  // wait only after its card's abort, and nothing else would end that wait: such a card gets
+  // one more abort. The hand-off is closed, so no worker waits for this thread.
   for (int round = 0; round < kEndWorkerRounds && !ui::Thread::WaitForAll(kEndWorkerWait); ++round) {
-    for (std::size_t i = 0; i < Cards.size(); ++i) AbortRequest(static_cast<std::int32_t>(i));
+    for (std::size_t i = 0; i < Cards.size(); ++i) {
+      const auto card = static_cast<std::int32_t>(i);
+      if (driverWaits_->Inside(card)) AbortRequest(card);
+    }
   }
 }
 
@@ -156,6 +160,8 @@ void TMainForm::FormCreate() {
     return;
   }
   Cards.assign(count, TCardData{});
+  workers_.assign(count, CardWorkers{});
+  driverWaits_ = std::make_shared<TDriverWaits>(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     const auto card = static_cast<std::int32_t>(i);
     char name[kNameBufferSize + 1] = {};
@@ -298,16 +304,48 @@ void TMainForm::StartWorker(int card, std::uint32_t cosGroups, std::string_view 
   auto* worker = new TIRQThread(*this);
   worker->CardNum = card;
   worker->COSGroups = cosGroups;
+  worker->AbortRound = WorkerStarted(card);
   worker->Start();
   AddLog(card, startMessage);
 }
 
+TMainForm::CardWorkers* TMainForm::WorkersOf(int card) {
+  return card >= 0 && static_cast<std::size_t>(card) < workers_.size()
+             ? &workers_[static_cast<std::size_t>(card)]
+             : nullptr;
+}
+
+std::uint32_t TMainForm::WorkerStarted(int card) {
+  CardWorkers* workers = WorkersOf(card);
+  if (workers == nullptr) return 0;
+  ++workers->running;
+  return workers->abortRound;
+}
+
+bool TMainForm::WorkerMayWait(int card, std::uint32_t abortRound) {
+  const CardWorkers* workers = WorkersOf(card);
+  return workers == nullptr || workers->abortRound == abortRound;
+}
+
+void TMainForm::WorkerEnded(int card, std::uint32_t abortRound) {
+  CardWorkers* workers = WorkersOf(card);
+  if (workers != nullptr && workers->abortRound == abortRound) --workers->running;
+}
+
 void TMainForm::AbortButtonClick() {
   const int i = SelectedCard();
-  AddLog(i, AbortRequest(i) != 0 ? "Aborting IRQ detection..." : "No IRQ request to abort.");
+  const bool aborted = AbortRequest(i) != 0;
+  // A worker of a flooding card is nearly always between two waits, with nothing pending for
+  // the driver to abort: its next report ends it.
+  CardWorkers* workers = WorkersOf(i);
+  const bool stopping = workers != nullptr && workers->running > 0;
+  if (stopping) *workers = {workers->abortRound + 1, 0};
+  AddLog(i, aborted || stopping ? "Aborting IRQ detection..." : "No IRQ request to abort.");
 }
 
 bool TMainForm::FormCloseQuery() {
+  // First, so that a worker between two waits, which no abort can reach, does not wait again.
+  CloseHandOff();
   const std::uint32_t count = CardCount();
   for (std::uint32_t i = 0; i < count; ++i) AbortRequest(static_cast<std::int32_t>(i));
   return true;

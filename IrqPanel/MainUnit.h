@@ -6,11 +6,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Controls.h"
+#include "IrqPanel/DriverWaits.h"
 #include "Form.h"
 #include "Timer.h"
 
@@ -32,7 +34,7 @@ struct TCardData {
 class TMainForm : public ui::Form {
  public:
   TMainForm();
-  // Ends the workers still running after a close before the window goes.
+  // After a close, ends the waits that began as it aborted every card.
   ~TMainForm() override;
 
   // The card table: entry i is driver card i and card list entry i.
@@ -95,6 +97,15 @@ class TMainForm : public ui::Form {
   void UpdateCOSData(int card, const TCOSData& data);
   void CountIRQ(int card);
 
+  // A worker's part, inside its reports. At its start: the card's abort round, which the worker
+  // keeps. After each interrupt: whether it may wait again, false once an abort has come since
+  // its start. At its end, with its last message.
+  std::uint32_t WorkerStarted(int card);
+  bool WorkerMayWait(int card, std::uint32_t abortRound);
+  void WorkerEnded(int card, std::uint32_t abortRound);
+  // What the workers count their driver waits in; they hold it shared.
+  const std::shared_ptr<TDriverWaits>& DriverWaits() const { return driverWaits_; }
+
  private:
   int SelectedCard() const { return CardCombo.ItemIndex(); }
   // The card's record, or null for an index outside the table (no card selected).
@@ -105,6 +116,17 @@ class TMainForm : public ui::Form {
   void StartWorker(int card, std::uint32_t cosGroups, std::string_view startMessage);
   std::uint32_t WatchdogActionCode() const;
   static bool WatchdogRunning(const TCardData& card);
+
+  // The workers of each card, as the window's thread knows them: a worker between two waits
+  // has nothing pending in the driver for an abort to end, so an abort also tells the card's
+  // workers, through their next report, not to wait again. Entry i is card i.
+  struct CardWorkers {
+    std::uint32_t abortRound = 0;  // aborts that found workers running; a worker keeps its start's
+    int running = 0;               // workers of this round, started and not yet ended
+  };
+  std::vector<CardWorkers> workers_;
+  CardWorkers* WorkersOf(int card);  // null outside the table
+  std::shared_ptr<TDriverWaits> driverWaits_ = std::make_shared<TDriverWaits>(0);
 
   // What the log view holds, so a refresh of the same card only appends: the card whose log it
   // shows (-1: none) and how much of that log.

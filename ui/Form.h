@@ -26,8 +26,13 @@ class Form : public Container {
   bool UserClose();
   bool Closed() const { return closed_; }
 
- private:
+ protected:
+  // Ends the hand-off from workers: from now on every report is dropped unrun, and workers see
+  // that the window is gone. A close does this after OnCloseQuery allowed it; a form whose close
+  // must stop its workers from waiting again does it first.
   static void CloseHandOff();
+
+ private:
 
   bool created_ = false;
   bool closed_ = false;

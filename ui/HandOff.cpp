@@ -24,20 +24,23 @@ bool HandOff::Run(FunctionRef<void()> report) {
     const std::lock_guard lock(mutex_);
     if (closed_) return false;
     queue_.push_back(pending);
+    // Under the lock: once Close has returned, no wake reaches a window's thread that is gone.
+    if (wake_) wake_();
   }
   queued_.notify_one();
-  if (wake_) wake_();
 
   std::unique_lock lock(mutex_);
   pending->finished.wait(lock, [&] { return pending->outcome.has_value(); });
   return *pending->outcome == Outcome::Done;
 }
 
-void HandOff::RunPending() {
+bool HandOff::RunPending(std::chrono::steady_clock::time_point until) {
   std::unique_lock lock(mutex_);
   // Only what is queued now: a worker released here may queue again at once, and the window's
-  // thread must get back to its loop.
-  for (std::size_t left = queue_.size(); left > 0 && !queue_.empty(); --left) {
+  // thread must get back to its loop. At least one report a batch, so a slow one stalls none.
+  const std::size_t batch = queue_.size();
+  for (std::size_t ran = 0; ran < batch && !queue_.empty(); ++ran) {
+    if (ran > 0 && std::chrono::steady_clock::now() >= until) return true;
     const std::shared_ptr<Pending> pending = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
@@ -45,6 +48,7 @@ void HandOff::RunPending() {
     Finish(*pending, Outcome::Done);
     lock.lock();
   }
+  return false;
 }
 
 void HandOff::Finish(Pending& pending, Outcome outcome) {

@@ -17,17 +17,21 @@ namespace ui {
 
 class HandOff {
  public:
-  // `wake` is called, from a worker, after a report is queued; it must not block. Empty where
-  // the window's thread waits in WaitForReport.
+  // `wake` is called, from a worker, as each report is queued, to wake the window's thread; it
+  // runs under the hand-off's lock, so it must be short and take no lock the window's thread
+  // holds while it calls in here. Never called once Close has returned.
   explicit HandOff(std::function<void()> wake);
 
   // Worker side: true once the report has run on the window's thread, false when it was
   // dropped because the window is gone.
   bool Run(FunctionRef<void()> report);
 
-  // Window's thread: runs every report queued so far, in order, each releasing its worker.
-  // Reports queued meanwhile wait for the next call (each one's wake asks for it).
-  void RunPending();
+  // Window's thread: one batch. Runs the reports queued so far, in order, each releasing its
+  // worker, until `until` passes. Reports queued meanwhile wait for the next batch (each one's
+  // wake asks for it), so the window's thread gets back to its messages between batches. True
+  // when reports are left for the next batch without a wake of their own.
+  bool RunPending(std::chrono::steady_clock::time_point until =
+                      std::chrono::steady_clock::time_point::max());
   // Window's thread: the window is gone. Drops what is queued and everything handed over later.
   void Close();
   bool Closed() const;

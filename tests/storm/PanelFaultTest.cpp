@@ -63,23 +63,26 @@ INSTANTIATE_TEST_SUITE_P(Errors, FailedWaitTest,
 
 using PanelFaultTest = PanelRun;
 
-TEST_F(PanelFaultTest, ALateCompletionArrivesWithTheClockAndAnAbortMeanwhileFindsNothing) {
+TEST_F(PanelFaultTest, ALateCompletionArrivesWithTheClockAndAnAbortMeanwhileEndsTheWorkerAfterIt) {
   Open(Card(0x1234, 0x280, "wait_delay_ms = 50"));
   form->GenIRQButton.UserClick();
   ASSERT_TRUE(WaitUntilPending(0));
   ASSERT_EQ(cardsim_raise_interrupt(0), 1);
+  // Nothing is pending in the driver any more, but the card's worker is still running.
   form->AbortButton.UserClick();
   app->AdvanceBy(49);
   EXPECT_EQ(CardAt(0).IRQCount, 0u);
   app->AdvanceBy(1);
-  ASSERT_TRUE(app->RunUntil([&] { return CardAt(0).IRQCount == 1; }, kGenerous));
-  EXPECT_EQ(form->GenIRQLabel.Text(), "1 IRQ(s) detected");
-
-  // The worker waits again, and an abort now ends it.
-  ASSERT_TRUE(WaitUntilPending(0));
-  form->AbortButton.UserClick();
   ASSERT_TRUE(app->RunUntil([&] { return LogEndsWith(0, {kAborted}); }, kGenerous));
-  EXPECT_TRUE(LogEndsWith(0, {kGenericStart, kNothingToAbort, kAborting, kAborted}));
+  EXPECT_EQ(form->GenIRQLabel.Text(), "1 IRQ(s) detected");
+  EXPECT_EQ(CardAt(0).Log.substr(CardAt(0).Log.find(kGenericStart)),
+            kGenericStart + "\r\n\r\n" + kAborting + "\r\n\r\n" + kAborted + "\r\n\r\n");
+  EXPECT_EQ(cardsim_has_pending(0), 0);
+
+  // With the worker gone, an abort finds nothing.
+  ASSERT_TRUE(ui::Thread::WaitForAll(kGenerous));
+  form->AbortButton.UserClick();
+  EXPECT_TRUE(LogEndsWith(0, {kAborting, kAborted, kNothingToAbort}));
 }
 
 TEST_F(PanelFaultTest, ACardWhoseQueryFailedIsWaitedOnAsAGenericCard) {

@@ -89,8 +89,9 @@ TEST_F(StormTest, EveryWorkerEndsWithExactlyOneFinalMessageInItsOwnCardsLog) {
     EXPECT_EQ(messages[kAborted] + messages[kRefused] + messages[kDriverError],
               messages[kGenericStart] + messages[kCOSStart]);
     EXPECT_EQ(messages[kDriverError], 0);
-    // Every abort that found a wait ended it.
-    EXPECT_EQ(messages[kAborting], messages[kAborted]);
+    // Every abort that found a wait or a worker between two waits ended at least one worker;
+    // one abort ends every worker of the card running at the time.
+    EXPECT_GE(messages[kAborted], messages[kAborting]);
     // Each interrupt a wait took is counted once; a generic wait also counts the input changes
     // and watchdog time-outs it took.
     const InterruptStorm::Counts& storm =

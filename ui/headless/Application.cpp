@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <utility>
 
 #include "ApplicationImpl.h"
@@ -26,9 +27,15 @@ constexpr std::chrono::milliseconds kConditionSlice{10};
 
 Application* Application::Impl::current = nullptr;
 
-// The headless loop waits on the hand-off itself, so a queued report needs no other wake.
-Application::Application()
-    : handOff_(std::make_shared<HandOff>(nullptr)), impl_(std::make_unique<Impl>()) {
+Application::Application() : impl_(std::make_unique<Impl>()) {
+  Impl& impl = *impl_;
+  handOff_ = std::make_shared<HandOff>([&impl] {
+    {
+      const std::lock_guard lock(impl.mutex);
+      impl.reportQueued = true;
+    }
+    impl.woken.notify_one();
+  });
   if (Impl::current != nullptr) Fail("only one may exist at a time");
   Impl::current = this;
   SetCurrentHandOff(handOff_);
@@ -56,7 +63,10 @@ void Application::AdvanceBy(std::int64_t ms) {
     nowMs_ = timeMs;
     if (impl_->follow) impl_->follow(timeMs);
   };
+  // Each turn at one instant: the input posted, the tick due then, one batch of the reports
+  // queued before the clock moves on.
   for (;;) {
+    TakeInput();
     ProcessReports();
     TimerSchedule::Entry* due = impl_->timers.Earliest(targetMs);
     if (due == nullptr) break;
@@ -66,19 +76,48 @@ void Application::AdvanceBy(std::int64_t ms) {
     due->timer->Tick();
   }
   moveClockTo(targetMs);
+  TakeInput();
   ProcessReports();
 }
 
-void Application::ProcessReports() { handOff_->RunPending(); }
+void Application::Post(std::function<void()> input) {
+  {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->input.push_back(std::move(input));
+  }
+  impl_->woken.notify_one();
+}
+
+void Application::TakeInput() {
+  std::unique_lock lock(impl_->mutex);
+  while (!impl_->input.empty()) {
+    const std::function<void()> input = std::move(impl_->input.front());
+    impl_->input.pop_front();
+    lock.unlock();
+    input();
+    lock.lock();
+  }
+}
+
+void Application::ProcessReports() {
+  {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->reportQueued = false;
+  }
+  handOff_->RunPending();
+}
 
 bool Application::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
+    TakeInput();
     ProcessReports();
     if (done()) return true;
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return false;
-    handOff_->WaitForReport(std::min(deadline, now + kConditionSlice));
+    std::unique_lock lock(impl_->mutex);
+    impl_->woken.wait_until(lock, std::min(deadline, now + kConditionSlice),
+                            [&] { return impl_->reportQueued || !impl_->input.empty(); });
   }
 }
 

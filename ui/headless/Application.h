@@ -43,12 +43,18 @@ class Application {
   std::int64_t NowMs() const { return nowMs_; }
   void SetClockFollower(std::function<void(std::int64_t nowMs)> follow);
   // Advances the clock by `ms`, ticking each due timer at its own time, in time order (ties in
-  // the order the timers were started), and running queued reports before each tick.
+  // the order the timers were started). As the real window's loop does, input and a due tick
+  // are taken before the next batch of reports; reports queued before a later tick run before it.
   void AdvanceBy(std::int64_t ms);
+
+  // Any thread: input for the window's thread (a click, a key), taken at the start of the next
+  // turn of the loop, before any more reports run.
+  void Post(std::function<void()> input);
 
   // Runs the reports queued so far.
   void ProcessReports();
-  // Runs reports as workers hand them over until `done` holds or `timeout` (real time) passes.
+  // Turns of the loop (posted input, then a batch of reports) as input comes and workers hand
+  // reports over, until `done` holds or `timeout` (real time) passes.
   bool RunUntil(const std::function<bool()>& done,
                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
@@ -64,6 +70,9 @@ class Application {
   Impl& Internals() { return *impl_; }
 
  private:
+  // Runs the input posted so far, in order.
+  void TakeInput();
+
   std::shared_ptr<HandOff> handOff_;
   std::int64_t nowMs_ = 0;
   std::unique_ptr<Impl> impl_;

@@ -35,27 +35,40 @@ void Application::Show(Form& form) {
 
 int Application::Run(Form& form) {
   Show(form);
-  MSG message{};
-  while (WindowOf(form) != nullptr && GetMessageW(&message, nullptr, 0, 0) > 0) {
-    Dispatch(WindowOf(form), message);
-  }
+  while (Turn(WindowOf(form)) && WindowOf(form) != nullptr) WaitForWork(INFINITE);
   return 0;
 }
 
 bool Application::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    MSG message{};
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message != WM_QUIT) Dispatch(GetAncestor(message.hwnd, GA_ROOT), message);
-    }
+    if (!Turn(nullptr)) return done();
     if (done()) return true;
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
-    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(left.count()), QS_ALLINPUT,
-                                MWMO_INPUTAVAILABLE);
+    WaitForWork(static_cast<DWORD>(left.count()));
   }
+}
+
+bool Application::Turn(HWND dialog) {
+  // Every message that is due first: input, then paint and timer ticks, which the queue makes
+  // only once nothing else waits.
+  MSG message{};
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) return false;
+    session_->SetLoopMessage(&message);
+    Dispatch(dialog != nullptr ? dialog : GetAncestor(message.hwnd, GA_ROOT), message);
+    session_->SetLoopMessage(nullptr);
+  }
+  reportsLeft_ = session_->RunReports();
+  return true;
+}
+
+void Application::WaitForWork(DWORD timeoutMs) {
+  HANDLE queued = session_->ReportsQueued();
+  MsgWaitForMultipleObjectsEx(1, &queued, reportsLeft_ ? 0 : timeoutMs, QS_ALLINPUT,
+                              MWMO_INPUTAVAILABLE);
 }
 
 }  // namespace ui::win32

@@ -36,7 +36,14 @@ class Application {
                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
  private:
+  // One turn of the loop: every message that is due (dispatched with `dialog`'s keyboard
+  // handling, or else its own top-level window's), then one batch of reports. False on WM_QUIT.
+  bool Turn(HWND dialog);
+  // Up to `timeoutMs` for the next message or report; no wait while the last batch left some.
+  void WaitForWork(DWORD timeoutMs);
+
   std::unique_ptr<Session> session_;
+  bool reportsLeft_ = false;
 };
 
 // The control's window; null once it is gone.

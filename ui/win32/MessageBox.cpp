@@ -9,7 +9,8 @@ namespace ui {
 
 MessageResult ShowMessageBox(const std::string& caption, const std::string& text,
                              MessageButtons buttons, MessageIcon icon) {
-  const win32::Session* session = win32::Session::Current();
+  win32::Session* session = win32::Session::Current();
+  const win32::Session::MessageBoxScope scope(session);
   // In front: its owner is never shown, so nothing else would bring it there.
   const UINT type = (buttons == MessageButtons::OkCancel ? MB_OKCANCEL : MB_OK) |
                     (icon == MessageIcon::Information ? MB_ICONINFORMATION : 0) | MB_SETFOREGROUND;

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,8 +15,14 @@ namespace ui::win32 {
 namespace {
 
 constexpr const wchar_t* kApplicationClass = L"UiApplication";
-// Posted to the hidden window when a worker has queued a report.
-constexpr UINT kRunReports = WM_APP + 1;
+// A batch of reports takes at most about this long, and the window's messages come between two.
+constexpr std::chrono::milliseconds kBatchTime{8};
+// The batch timer on the hidden window, beyond the ids the window timers get. Its period is the
+// system's shortest.
+constexpr UINT_PTR kBatchTimer = 0x7FFF0000;
+constexpr UINT kBatchPeriodMs = USER_TIMER_MINIMUM;
+// How long after the last report the batch timer keeps going.
+constexpr std::chrono::seconds kBatchTimerRest{1};
 // "MS Sans Serif", 8 point at 96 pixels per inch.
 constexpr int kFontHeight = -11;
 
@@ -70,8 +77,10 @@ Session::Session() : instance_(GetModuleHandleW(nullptr)) {
                             instance_, nullptr);
   if (window_ == nullptr) Fail("cannot create the application window");
 
-  HWND window = window_;
-  handOff_ = std::make_shared<HandOff>([window] { PostMessageW(window, kRunReports, 0, 0); });
+  reportsQueued_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (reportsQueued_ == nullptr) Fail("cannot create the reports' event");
+  HANDLE queued = reportsQueued_;
+  handOff_ = std::make_shared<HandOff>([queued] { SetEvent(queued); });
   SetCurrentHandOff(handOff_);
   current = this;
 }
@@ -81,6 +90,7 @@ Session::~Session() {
   SetCurrentHandOff(nullptr);
   current = nullptr;
   DestroyWindow(window_);
+  CloseHandle(reportsQueued_);
   UnregisterClassW(kPanelClass, instance_);
   UnregisterClassW(kFormClass, instance_);
   UnregisterClassW(kApplicationClass, instance_);
@@ -102,11 +112,45 @@ void Session::RemoveTimer(UINT_PTR id) {
   timers_.erase(id);
 }
 
+bool Session::RunReports() {
+  const auto now = std::chrono::steady_clock::now();
+  const bool left = handOff_->RunPending(now + kBatchTime);
+  // Workers report: for a while from now on, a loop that is not ours gets batches too.
+  lastBatch_ = now;
+  if (!batchTimerRunning_) {
+    batchTimerRunning_ = SetTimer(window_, kBatchTimer, kBatchPeriodMs, nullptr) != 0;
+  }
+  return left;
+}
+
+void Session::BatchTick() {
+  const bool fromOurLoop = loopMessage_ != nullptr && loopMessage_->hwnd == window_ &&
+                           loopMessage_->message == WM_TIMER && loopMessage_->wParam == kBatchTimer;
+  if (fromOurLoop) {
+    // Our own loop runs the batches; once no worker has reported for a while, the timer rests.
+    if (std::chrono::steady_clock::now() - lastBatch_ > kBatchTimerRest) {
+      KillTimer(window_, kBatchTimer);
+      batchTimerRunning_ = false;
+    }
+    return;
+  }
+  // A handler waiting for its message box must not see reports run under it.
+  if (messageBoxes_ == 0) handOff_->RunPending(std::chrono::steady_clock::now() + kBatchTime);
+}
+
+Session::MessageBoxScope::MessageBoxScope(Session* session) : session_(session) {
+  if (session_ != nullptr) ++session_->messageBoxes_;
+}
+
+Session::MessageBoxScope::~MessageBoxScope() {
+  if (session_ != nullptr) --session_->messageBoxes_;
+}
+
 LRESULT CALLBACK Session::Procedure(HWND window, UINT message, WPARAM wParam,
                                     LPARAM lParam) noexcept {
   if (current != nullptr && window == current->window_) {
-    if (message == kRunReports) {
-      current->handOff_->RunPending();
+    if (message == WM_TIMER && wParam == kBatchTimer) {
+      current->BatchTick();
       return 0;
     }
     if (message == WM_TIMER) {

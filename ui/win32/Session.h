@@ -1,11 +1,19 @@
 #pragma once
 
 // What the backend's pieces share while an application exists: the display's scale and font,
-// the window classes, and the application's hidden window, which owns message boxes and gets
-// the timers' ticks and the hand-off's wake-ups. Window thread only.
+// the window classes, the application's hidden window, which owns message boxes and gets the
+// timers' ticks, and the workers' reports. Window thread only, but for the hand-off's event.
+//
+// Reports take their turn after the window's messages. Each report a worker hands over sets an
+// event, not a posted message (a posted message comes before input, paint and timer ticks, so a
+// flood of them would starve all three); the application's loop waits on the event and the
+// message queue together and, each turn, takes every message that is due, then runs one bounded
+// batch of reports. While a loop that is not ours runs (the window being moved or sized, a menu,
+// a drop-down list, a scroll bar dragged), a timer of the hidden window runs the batches.
 
 #include <windows.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 
@@ -39,17 +47,44 @@ class Session {
   UINT_PTR AddTimer(Timer& timer);
   void RemoveTimer(UINT_PTR id);
 
+  // Set when a worker has handed a report over; the application's loop waits on it.
+  HANDLE ReportsQueued() const { return reportsQueued_; }
+  // One batch of reports, from the application's loop; true when some are left for the next.
+  bool RunReports();
+  // The application's loop is dispatching this message (null between messages): a timer tick
+  // it dispatches itself needs no batch of its own.
+  void SetLoopMessage(const MSG* message) { loopMessage_ = message; }
+
+  // A modal message box is up, shown by a handler: no report may run inside that handler.
+  class MessageBoxScope {
+   public:
+    explicit MessageBoxScope(Session* session);
+    ~MessageBoxScope();
+    MessageBoxScope(const MessageBoxScope&) = delete;
+    MessageBoxScope& operator=(const MessageBoxScope&) = delete;
+
+   private:
+    Session* session_;
+  };
+
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam,
                                     LPARAM lParam) noexcept;
+  // A tick of the batch timer: runs a batch only inside a loop that is not ours.
+  void BatchTick();
 
   HINSTANCE instance_;
   int dpi_ = 96;
   HFONT font_ = nullptr;
   HWND window_ = nullptr;
+  HANDLE reportsQueued_ = nullptr;
   std::shared_ptr<HandOff> handOff_;
   std::map<UINT_PTR, Timer*> timers_;
   UINT_PTR nextTimerId_ = 1;
+  const MSG* loopMessage_ = nullptr;
+  bool batchTimerRunning_ = false;
+  std::chrono::steady_clock::time_point lastBatch_;
+  int messageBoxes_ = 0;
 };
 
 }  // namespace ui::win32
