@@ -57,9 +57,9 @@ bool Application::Turn(HWND dialog) {
   MSG message{};
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) return false;
-    session_->SetLoopMessage(&message);
+    session_->SetLoopMessage(message);
     Dispatch(dialog != nullptr ? dialog : GetAncestor(message.hwnd, GA_ROOT), message);
-    session_->SetLoopMessage(nullptr);
+    session_->SetLoopMessage({});
   }
   reportsLeft_ = session_->RunReports();
   return true;

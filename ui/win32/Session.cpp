@@ -124,8 +124,8 @@ bool Session::RunReports() {
 }
 
 void Session::BatchTick() {
-  const bool fromOurLoop = loopMessage_ != nullptr && loopMessage_->hwnd == window_ &&
-                           loopMessage_->message == WM_TIMER && loopMessage_->wParam == kBatchTimer;
+  const bool fromOurLoop = loopMessage_.hwnd == window_ && loopMessage_.message == WM_TIMER &&
+                           loopMessage_.wParam == kBatchTimer;
   if (fromOurLoop) {
     // Our own loop runs the batches; once no worker has reported for a while, the timer rests.
     if (std::chrono::steady_clock::now() - lastBatch_ > kBatchTimerRest) {

@@ -51,9 +51,9 @@ class Session {
   HANDLE ReportsQueued() const { return reportsQueued_; }
   // One batch of reports, from the application's loop; true when some are left for the next.
   bool RunReports();
-  // The application's loop is dispatching this message (null between messages): a timer tick
+  // The message the application's loop is dispatching (WM_NULL between messages): a timer tick
   // it dispatches itself needs no batch of its own.
-  void SetLoopMessage(const MSG* message) { loopMessage_ = message; }
+  void SetLoopMessage(const MSG& message) { loopMessage_ = message; }
 
   // A modal message box is up, shown by a handler: no report may run inside that handler.
   class MessageBoxScope {
@@ -81,7 +81,7 @@ class Session {
   std::shared_ptr<HandOff> handOff_;
   std::map<UINT_PTR, Timer*> timers_;
   UINT_PTR nextTimerId_ = 1;
-  const MSG* loopMessage_ = nullptr;
+  MSG loopMessage_{};
   bool batchTimerRunning_ = false;
   std::chrono::steady_clock::time_point lastBatch_;
   int messageBoxes_ = 0;
