@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "MainUnit.h"
+#include "IrqPanel/CardData.h"
 
 // Upper-case hexadecimal, zero-padded to at least `digits` digits.
 std::string Hex(std::uint32_t value, int digits);

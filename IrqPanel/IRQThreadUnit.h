@@ -14,13 +14,15 @@ class TIRQThread : public ui::Thread {
   // Created suspended: set the fields, then Start. Reports go to `form`, on its thread.
   explicit TIRQThread(TMainForm& form) : form_(form), driverWaits_(form.DriverWaits()) {}
 
-  // Set before the start.
+  // Set by the window's thread before the start; read-only from then on, by both threads.
   std::uint32_t COSGroups = 0;  // 0: generic mode; else change-of-state mode with these groups
   int CardNum = 0;
   std::uint32_t AbortRound = 0;  // the card's abort round at the start (TMainForm::WorkerStarted)
 
-  // The worker's own.
+  // The worker's thread fills the buffer in each wait; the window's thread reads it inside the
+  // report, while the worker blocks, so the two never touch it at once.
   TCOSData COSData;
+  // The worker's thread only.
   std::uint32_t ErrorCode = 0;
 
  protected:

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 
 #include "CardText.h"
+#include "IrqPanel/CardQuery.h"
 #include "IRQThreadUnit.h"
 #include "KEVRA32.h"
 #include "Locale.h"
@@ -24,10 +24,6 @@ Placement At(int left, int top, int width, int height, int tabOrder = -1) {
   return {{left, top, width, height}, tabOrder, Align::None, kLeftTop};
 }
 
-// The name buffer of one query: 256 characters and a terminating zero the driver never sees.
-constexpr std::uint32_t kNameBufferSize = 256;
-constexpr std::size_t kMaxNameLength = 255;
-
 // More cards than any bus holds: a count beyond this is a faulty answer, and listing billions
 // of entries would exhaust memory; the panel lists the first ones.
 constexpr std::uint32_t kMaxCards = 65536;
@@ -45,37 +41,6 @@ constexpr unsigned kPetIntervalMs = 1000;
 constexpr unsigned kWaitIntervalMs = 100;
 constexpr std::uint32_t kPetPhaseTicks = 4;  // three pets, then the tick that starts waiting
 
-struct CardKind {
-  std::uint32_t deviceId;
-  std::uint32_t cosGroups;
-  bool isWatchdog;
-};
-
-constexpr CardKind kKnownCards[] = {
-    {0x7A10, 1, false}, {0x7A18, 1, false}, {0x7A20, 2, false}, {0x7B00, 0, true},
-    {0x7B08, 0, true},  {0x7B10, 0, true},  {0x7B11, 0, true},
-};
-
-constexpr const char* kCOSHelpText =
-    "TALWDM provides generic IRQ-handling functions for all cards and special IRQ-handling "
-    "functions for COS cards like this one.\r\n\r\n"
-    "Click \"Detect Generic IRQs\" to handle IRQs generically for the card selected above, or "
-    "\"Detect COS IRQs\" to handle IRQs for the card selected above by updating COS data.\r\n\r\n";
-
-constexpr const char* kWDGHelpText =
-    "TALWDM provides generic IRQ-handling functions for all cards and special functions for "
-    "watchdog cards like this one.\r\n\r\n"
-    "Click \"Detect Generic IRQs\" to handle IRQs generically for the card selected above, or "
-    "\"Handle Watchdog IRQ\" to handle the next IRQ for the card selected above with the "
-    "selected action.\r\n\r\n"
-    "You can also click \"Test Watchdog Timing\" to set the watchdog timer, pet it a few times, "
-    "then let it time out, \"Read Temp\" to read the temperature(if installed), \"Read Status\" "
-    "to read the card's status byte, or \"Reboot\" to quickly reboot your computer.\r\n\r\n";
-
-constexpr const char* kGenericHelpText =
-    "TALWDM provides generic IRQ-handling functions for all cards.\r\n\r\n"
-    "Click \"Detect Generic IRQs\" to handle IRQs for the card selected above.\r\n\r\n";
-
 constexpr const char* kNoCardsText =
     "No cards found. The cards may not be installed, or they may be installed using a driver "
     "other than TALWDM.sys.";
@@ -83,13 +48,6 @@ constexpr const char* kNoCardsText =
 constexpr const char* kLogSeparator = "\r\n\r\n";
 
 std::uint32_t CardCount() { return std::min(GetNumCards(), kMaxCards); }
-
-// The name a query returned: its reported length less the terminator, at most 255 characters,
-// and never past the first zero.
-std::string TakeName(const char* buffer, std::uint32_t nameSize) {
-  const std::size_t length = nameSize == 0 ? 0 : std::min<std::size_t>(nameSize - 1, kMaxNameLength);
-  return std::string(buffer, strnlen(buffer, length));
-}
 
 }  // namespace
 
@@ -163,34 +121,13 @@ void TMainForm::FormCreate() {
   workers_.assign(count, CardWorkers{});
   driverWaits_ = std::make_shared<TDriverWaits>(count);
   for (std::uint32_t i = 0; i < count; ++i) {
-    const auto card = static_cast<std::int32_t>(i);
-    char name[kNameBufferSize + 1] = {};
-    std::uint32_t nameSize = kNameBufferSize;
-    std::uint32_t deviceId = 0;
-    std::uint32_t base = 0;
-    const std::uint32_t ok = QueryCardInfo(card, &deviceId, &base, &nameSize, name);
-    const std::string entry = TakeName(name, nameSize) + "[" + Hex(base, 3) + "]";
-    if (ok == 0) {
-      CardCombo.Add("Error getting data: " + entry);
-      continue;
-    }
-    CardCombo.Add(entry);
-
+    const auto index = static_cast<std::int32_t>(i);
+    TCardQuery query = QueryCard(index);
+    CardCombo.Add(std::move(query.entry));
     TCardData& record = Cards[i];
-    record.Base = base;
-    const auto* kind = std::find_if(std::begin(kKnownCards), std::end(kKnownCards),
-                                    [&](const CardKind& known) { return known.deviceId == deviceId; });
-    if (kind != std::end(kKnownCards)) {
-      record.COSGroups = kind->cosGroups;
-      record.COSData.assign(kind->cosGroups, TCOSGroup{});
-      if (kind->isWatchdog) {
-        record.IsWatchdog = true;
-        WDGInit(card);
-      }
-    }
-    record.Log = record.COSGroups != 0 ? kCOSHelpText
-                 : record.IsWatchdog   ? kWDGHelpText
-                                       : kGenericHelpText;
+    record = std::move(query.record);
+    // Its kind is recorded first.
+    if (record.IsWatchdog) WDGInit(index);
   }
   CardCombo.SetItemIndex(0);
   CardComboChange();
@@ -248,20 +185,20 @@ void TMainForm::RefreshIfSelected(int card) {
 
 void TMainForm::CardComboChange() {
   const int selected = SelectedCard();
-  const TCardData* card = CardAt(selected);
-  if (card == nullptr) return;
+  const TCardData* record = CardAt(selected);
+  if (record == nullptr) return;
 
   ShowLog(selected);
-  GenIRQLabel.SetText(card->IRQCount != 0 ? std::to_string(card->IRQCount) + " IRQ(s) detected"
+  GenIRQLabel.SetText(record->IRQCount != 0 ? std::to_string(record->IRQCount) + " IRQ(s) detected"
                                           : std::string());
-  if (card->COSGroups != 0) {
-    COSDataLabel.SetText(COSText(card->COSData));
+  if (record->COSGroups != 0) {
+    COSDataLabel.SetText(COSText(record->COSData));
     COSGroup.SetVisible(true);
-    OutPortB(card->Base + kCOSAcknowledgeOffset, 0);
+    OutPortB(record->Base + kCOSAcknowledgeOffset, 0);
   } else {
     COSGroup.SetVisible(false);
   }
-  WDGGroup.SetVisible(card->IsWatchdog);
+  WDGGroup.SetVisible(record->IsWatchdog);
   TempLabel.SetText({});
   StatusLabel.SetText({});
 }
@@ -290,10 +227,10 @@ void TMainForm::GenIRQButtonClick() {
 }
 
 void TMainForm::COSIRQButtonClick() {
-  const int i = SelectedCard();
-  const TCardData* card = CardAt(i);
-  if (card == nullptr) return;
-  StartWorker(i, card->COSGroups,
+  const int index = SelectedCard();
+  const TCardData* record = CardAt(index);
+  if (record == nullptr) return;
+  StartWorker(index, record->COSGroups,
               "Detecting COS IRQs; change the input data to see the COS data update. Press "
               "\"Abort IRQ Detect\" to cancel when done.");
 }
@@ -380,15 +317,15 @@ void TMainForm::RebootButtonClick() {
 // ---- Watchdog timing test ----
 
 void TMainForm::GoWDGButtonClick() {
-  const int i = SelectedCard();
-  TCardData* card = CardAt(i);
-  if (card == nullptr) return;
-  WDGSetTimeout(i, 2000.0, kWDGClockRate);
-  WDGSetResetDuration(i, 1.0, kWDGClockRate);
-  WDGStart(i);
-  AddLog(i, "Watchdog timing started...");
-  card->PetCount = 0;
-  WDGTime.Tag = i;
+  const int index = SelectedCard();
+  TCardData* record = CardAt(index);
+  if (record == nullptr) return;
+  WDGSetTimeout(index, 2000.0, kWDGClockRate);
+  WDGSetResetDuration(index, 1.0, kWDGClockRate);
+  WDGStart(index);
+  AddLog(index, "Watchdog timing started...");
+  record->PetCount = 0;
+  WDGTime.Tag = index;
   // The timer's rules make this restart the sequence from its beginning in every state.
   WDGTime.SetOnTimer([this] { WDGPetTimer(); });
   WDGTime.SetInterval(kPetIntervalMs);
@@ -396,40 +333,40 @@ void TMainForm::GoWDGButtonClick() {
 }
 
 void TMainForm::CancelWDGButtonClick() {
-  const int i = SelectedCard();
-  WDGStop(i);
+  const int index = SelectedCard();
+  WDGStop(index);
   WDGTime.SetEnabled(false);
-  AddLog(i, "Watchdog timing cancelled.");
+  AddLog(index, "Watchdog timing cancelled.");
 }
 
-bool TMainForm::WatchdogRunning(const TCardData& card) {
-  return (InPortB(card.Base + kWatchdogFlagOffset) & 1) != 0;
+bool TMainForm::WatchdogRunning(const TCardData& record) {
+  return (InPortB(record.Base + kWatchdogFlagOffset) & 1) != 0;
 }
 
 void TMainForm::WDGPetTimer() {
-  const int c = WDGTime.Tag;
-  TCardData* card = CardAt(c);
-  if (card == nullptr) return;
-  if (!WatchdogRunning(*card)) {
-    AddLog(c, "Watchdog timed out early!");
+  const int index = WDGTime.Tag;
+  TCardData* record = CardAt(index);
+  if (record == nullptr) return;
+  if (!WatchdogRunning(*record)) {
+    AddLog(index, "Watchdog timed out early!");
     WDGTime.SetEnabled(false);
     return;
   }
-  ++card->PetCount;
-  if (card->PetCount < kPetPhaseTicks) {
-    WDGPet(c);
-    AddLog(c, "Petting watchdog, pet " + std::to_string(card->PetCount) + " of 3...");
+  ++record->PetCount;
+  if (record->PetCount < kPetPhaseTicks) {
+    WDGPet(index);
+    AddLog(index, "Petting watchdog, pet " + std::to_string(record->PetCount) + " of 3...");
   } else {
-    AddLog(c, "Waiting for timeout...");
+    AddLog(index, "Waiting for timeout...");
     WDGTime.SetOnTimer([this] { WDGWaitTimer(); });
     WDGTime.SetInterval(kWaitIntervalMs);
   }
 }
 
 void TMainForm::WDGWaitTimer() {
-  const int c = WDGTime.Tag;
-  const TCardData* card = CardAt(c);
-  if (card == nullptr || WatchdogRunning(*card)) return;
-  AddLog(c, "Watchdog timed out.");
+  const int index = WDGTime.Tag;
+  const TCardData* record = CardAt(index);
+  if (record == nullptr || WatchdogRunning(*record)) return;
+  AddLog(index, "Watchdog timed out.");
   WDGTime.SetEnabled(false);
 }

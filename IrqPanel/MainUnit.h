@@ -3,7 +3,6 @@
 // The main window: the card table, discovery, the card view, and every handler of the panel.
 // Everything here runs on the window's thread; workers reach it only through hand-offs.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,24 +11,10 @@
 #include <vector>
 
 #include "Controls.h"
+#include "IrqPanel/CardData.h"
 #include "IrqPanel/DriverWaits.h"
 #include "Form.h"
 #include "Timer.h"
-
-// One change-of-state group: 3 bytes as the card reports them.
-using TCOSGroup = std::array<std::uint8_t, 3>;
-// A card's change-of-state bytes, one entry a group.
-using TCOSData = std::vector<TCOSGroup>;
-
-struct TCardData {
-  std::uint32_t Base = 0;
-  std::uint32_t COSGroups = 0;  // 0: not a change-of-state card
-  bool IsWatchdog = false;
-  std::uint32_t IRQCount = 0;
-  TCOSData COSData;  // exactly COSGroups groups
-  std::string Log;
-  std::uint32_t PetCount = 0;  // pet-phase ticks of the current timing test that found it running
-};
 
 class TMainForm : public ui::Form {
  public:
@@ -37,7 +22,8 @@ class TMainForm : public ui::Form {
   // After a close, ends the waits that began as it aborted every card.
   ~TMainForm() override;
 
-  // The card table: entry i is driver card i and card list entry i.
+  // The card table: entry i is driver card i and card list entry i. Window's thread only:
+  // workers reach it through their reports, which run there.
   std::vector<TCardData> Cards;
 
   // Controls, each declared after its parent (the order they are created and listed in).
@@ -115,7 +101,7 @@ class TMainForm : public ui::Form {
   void NoCardView();
   void StartWorker(int card, std::uint32_t cosGroups, std::string_view startMessage);
   std::uint32_t WatchdogActionCode() const;
-  static bool WatchdogRunning(const TCardData& card);
+  static bool WatchdogRunning(const TCardData& record);
 
   // The workers of each card, as the window's thread knows them: a worker between two waits
   // has nothing pending in the driver for an abort to end, so an abort also tells the card's
