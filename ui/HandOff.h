@@ -3,7 +3,8 @@
 // The synchronous hand-off of a worker's report to the window's thread. The worker queues the
 // report and blocks until the window's thread has run it, or until the window is gone, when the
 // report is dropped unrun. Shared by both backends; each gives it a way to wake its window's
-// thread (a posted message, or the headless loop's condition variable).
+// thread (an event its loop waits on with the message queue, or the headless loop's condition
+// variable), and runs the reports in batches between its turns at the window's messages.
 
 #include <chrono>
 #include <deque>

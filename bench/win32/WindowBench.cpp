@@ -1,5 +1,5 @@
 // Under Wine, side by side in one process: bare cross-thread SendMessage round trips, and
-// interrupts counted by the panel through the real window (wait, hand-off by posted message,
+// interrupts counted by the panel through the real window (wait, hand-off woken by an event,
 // CountIRQ, refresh of the real controls, wait again) on a storming card. Prints both and their
 // ratio; then the count with each interrupt raised on demand by the window's thread, and the
 // parts of a count measured alone: the delivery, the window's bare hand-off, and the refresh.

@@ -1,5 +1,5 @@
-// Workers' reports reach the window through the real hand-off: a posted message wakes the
-// window's thread, which runs each report while its worker waits.
+// Workers' reports reach the window through the real hand-off: an event wakes the window's
+// thread, which runs each report while its worker waits.
 
 #include <string>
 
