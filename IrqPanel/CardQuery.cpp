@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "CardText.h"
-#include "TALWDM.h"
+#include "IrqPanel/CardText.h"
+#include "driver/TALWDM.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "CardText.h"
+#include "IrqPanel/CardText.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "IRQThreadUnit.h"
+#include "IrqPanel/IRQThreadUnit.h"
 
-#include "LastError.h"
-#include "TALWDM.h"
+#include "driver/LastError.h"
+#include "driver/TALWDM.h"
 
 namespace {
 constexpr std::uint32_t kErrorOperationAborted = 995;

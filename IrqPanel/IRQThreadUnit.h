@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "MainUnit.h"
-#include "Thread.h"
+#include "IrqPanel/MainUnit.h"
+#include "ui/Thread.h"
 
 class TIRQThread : public ui::Thread {
  public:

@@ -1,16 +1,16 @@
-#include "MainUnit.h"
+#include "IrqPanel/MainUnit.h"
 
 #include <algorithm>
 #include <chrono>
 
-#include "CardText.h"
 #include "IrqPanel/CardQuery.h"
-#include "IRQThreadUnit.h"
-#include "KEVRA32.h"
-#include "Locale.h"
-#include "MessageBox.h"
-#include "TALWDM.h"
-#include "Thread.h"
+#include "IrqPanel/CardText.h"
+#include "IrqPanel/IRQThreadUnit.h"
+#include "driver/KEVRA32.h"
+#include "driver/TALWDM.h"
+#include "ui/Locale.h"
+#include "ui/MessageBox.h"
+#include "ui/Thread.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "Controls.h"
 #include "IrqPanel/CardData.h"
 #include "IrqPanel/DriverWaits.h"
-#include "Form.h"
-#include "Timer.h"
+#include "ui/Controls.h"
+#include "ui/Form.h"
+#include "ui/Timer.h"
 
 class TMainForm : public ui::Form {
  public:

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "CardSimControl.h"
+#include "sim/CardSimControl.h"
 
 namespace bench {
 

@@ -9,12 +9,12 @@
 #include <chrono>
 #include <cstdint>
 
-#include "Application.h"
-#include "BenchBank.h"
-#include "EchoWorker.h"
-#include "SwitchCount.h"
-#include "Thread.h"
-#include "WaitingPanel.h"
+#include "bench/BenchBank.h"
+#include "bench/EchoWorker.h"
+#include "bench/SwitchCount.h"
+#include "bench/WaitingPanel.h"
+#include "ui/Thread.h"
+#include "ui/headless/Application.h"
 
 namespace {
 

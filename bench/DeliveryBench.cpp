@@ -11,10 +11,10 @@
 #include <mutex>
 #include <thread>
 
-#include "BenchBank.h"
-#include "CardSimControl.h"
-#include "SwitchCount.h"
-#include "WaitingThread.h"
+#include "bench/BenchBank.h"
+#include "bench/SwitchCount.h"
+#include "bench/WaitingThread.h"
+#include "sim/CardSimControl.h"
 
 namespace {
 

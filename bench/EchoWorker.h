@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdint>
 
-#include "BenchBank.h"
-#include "Thread.h"
+#include "bench/BenchBank.h"
+#include "ui/Thread.h"
 
 namespace bench {
 

@@ -1,4 +1,4 @@
-#include "Goals.h"
+#include "bench/Goals.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "PeakMemory.h"
+#include "bench/PeakMemory.h"
 
 namespace bench {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RatioReporter.h"
+#include "bench/RatioReporter.h"
 
 namespace bench {
 

@@ -7,9 +7,9 @@
 
 #include <cstring>
 
-#include "Goals.h"
-#include "PeakMemory.h"
-#include "RatioReporter.h"
+#include "bench/Goals.h"
+#include "bench/PeakMemory.h"
+#include "bench/RatioReporter.h"
 
 namespace {
 

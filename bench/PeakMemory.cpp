@@ -1,4 +1,4 @@
-#include "PeakMemory.h"
+#include "bench/PeakMemory.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "Application.h"
-#include "WaitingPanel.h"
+#include "bench/WaitingPanel.h"
+#include "ui/headless/Application.h"
 
 namespace bench {
 

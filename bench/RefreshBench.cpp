@@ -5,9 +5,9 @@
 
 #include <cstddef>
 
-#include "Application.h"
-#include "BenchBank.h"
-#include "MainUnit.h"
+#include "IrqPanel/MainUnit.h"
+#include "bench/BenchBank.h"
+#include "ui/headless/Application.h"
 
 namespace {
 

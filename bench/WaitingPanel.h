@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "BenchBank.h"
-#include "MainUnit.h"
-#include "Thread.h"
+#include "IrqPanel/MainUnit.h"
+#include "bench/BenchBank.h"
+#include "ui/Thread.h"
 
 namespace bench {
 

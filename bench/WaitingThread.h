@@ -5,8 +5,8 @@
 
 #include <thread>
 
-#include "CardSimControl.h"
-#include "TALWDM.h"
+#include "driver/TALWDM.h"
+#include "sim/CardSimControl.h"
 
 namespace bench {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "DriverCall.h"
+#include "driver/DriverCall.h"
 
 extern "C" {
 

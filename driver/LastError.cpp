@@ -1,4 +1,4 @@
-#include "LastError.h"
+#include "driver/LastError.h"
 
 namespace {
 thread_local std::uint32_t lastError = 0;

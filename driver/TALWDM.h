@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "DriverCall.h"
+#include "driver/DriverCall.h"
 
 extern "C" {
 

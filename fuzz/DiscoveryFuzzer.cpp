@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "Application.h"
-#include "FakeDriver.h"
-#include "KEVRA32.h"
-#include "MainUnit.h"
+#include "IrqPanel/MainUnit.h"
+#include "driver/KEVRA32.h"
+#include "fuzz/FakeDriver.h"
+#include "ui/headless/Application.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "FakeDriver.h"
+#include "fuzz/FakeDriver.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "KEVRA32.h"
-#include "TALWDM.h"
+#include "driver/KEVRA32.h"
+#include "driver/TALWDM.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 
 struct QueryAnswer {
   std::int32_t card = 0;

@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "CardSimControl.h"
-#include "KEVRA32.h"
-#include "Scenario.h"
-#include "TALWDM.h"
+#include "driver/KEVRA32.h"
+#include "driver/TALWDM.h"
+#include "sim/CardSimControl.h"
+#include "sim/Scenario.h"
 
 namespace {
 

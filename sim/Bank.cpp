@@ -1,4 +1,4 @@
-#include "Bank.h"
+#include "sim/Bank.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +8,9 @@
 #include <optional>
 #include <thread>
 
-#include "KEVRA32.h"
-#include "LastError.h"
-#include "Platform.h"
+#include "driver/KEVRA32.h"
+#include "driver/LastError.h"
+#include "sim/Platform.h"
 
 namespace cardsim {
 

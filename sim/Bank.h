@@ -14,12 +14,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Card.h"
-#include "CardSimApi.h"
-#include "Clock.h"
-#include "Mutex.h"
-#include "Scenario.h"
-#include "Trace.h"
+#include "sim/Card.h"
+#include "sim/CardSimApi.h"
+#include "sim/Clock.h"
+#include "sim/Scenario.h"
+#include "sim/Trace.h"
+#include "threading/Mutex.h"
 
 namespace cardsim {
 

@@ -1,9 +1,9 @@
-#include "Card.h"
+#include "sim/Card.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "CardKind.h"
+#include "sim/CardKind.h"
 
 namespace cardsim {
 

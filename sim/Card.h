@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "Mutex.h"
-#include "Scenario.h"
+#include "sim/Scenario.h"
+#include "threading/Mutex.h"
 
 namespace cardsim {
 

@@ -1,4 +1,4 @@
-#include "CardKind.h"
+#include "sim/CardKind.h"
 
 namespace cardsim {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "CardSimApi.h"
+#include "sim/CardSimApi.h"
 
 extern "C" {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "Bank.h"
-#include "CardSimControl.h"
+#include "sim/Bank.h"
+#include "sim/CardSimControl.h"
 
 using cardsim::Bank;
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "CardKind.h"
-#include "Scenario.h"
+#include "sim/CardKind.h"
+#include "sim/Scenario.h"
 
 namespace cardsim {
 

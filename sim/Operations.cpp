@@ -2,9 +2,9 @@
 // TALWDM.dll and KEVRA32.dll are each built from this file and export only their own operations
 // (their .def files); both call into the bank in cardsim.dll.
 
-#include "Bank.h"
-#include "KEVRA32.h"
-#include "TALWDM.h"
+#include "driver/KEVRA32.h"
+#include "driver/TALWDM.h"
+#include "sim/Bank.h"
 
 using cardsim::Bank;
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "CardKind.h"
-#include "Scenario.h"
+#include "sim/CardKind.h"
+#include "sim/Scenario.h"
 
 namespace cardsim {
 

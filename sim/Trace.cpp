@@ -1,4 +1,4 @@
-#include "Trace.h"
+#include "sim/Trace.h"
 
 #include <algorithm>
 #include <cstdarg>

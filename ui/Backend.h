@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "ControlPeer.h"
+#include "ui/ControlPeer.h"
 
 namespace ui {
 

@@ -1,8 +1,8 @@
-#include "Control.h"
+#include "ui/Control.h"
 
 #include <utility>
 
-#include "Backend.h"
+#include "ui/Backend.h"
 
 namespace ui {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ControlPeer.h"
-#include "Geometry.h"
+#include "ui/ControlPeer.h"
+#include "ui/Geometry.h"
 
 namespace ui {
 

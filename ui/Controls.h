@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Control.h"
+#include "ui/Control.h"
 
 namespace ui {
 

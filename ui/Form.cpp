@@ -1,8 +1,8 @@
-#include "Form.h"
+#include "ui/Form.h"
 
 #include <utility>
 
-#include "HandOff.h"
+#include "ui/HandOff.h"
 
 namespace ui {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "Control.h"
+#include "ui/Control.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "HandOff.h"
+#include "ui/HandOff.h"
 
 #include <mutex>
 #include <optional>

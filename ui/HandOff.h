@@ -11,8 +11,8 @@
 #include <functional>
 #include <memory>
 
-#include "FunctionRef.h"
-#include "Mutex.h"
+#include "threading/Mutex.h"
+#include "ui/FunctionRef.h"
 
 namespace ui {
 

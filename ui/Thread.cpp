@@ -1,12 +1,12 @@
-#include "Thread.h"
+#include "ui/Thread.h"
 
 #include <cstddef>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
-#include "HandOff.h"
-#include "Mutex.h"
+#include "threading/Mutex.h"
+#include "ui/HandOff.h"
 
 namespace ui {
 

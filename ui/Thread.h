@@ -3,7 +3,7 @@
 #include <chrono>
 #include <memory>
 
-#include "FunctionRef.h"
+#include "ui/FunctionRef.h"
 
 namespace ui {
 

@@ -1,8 +1,8 @@
-#include "Timer.h"
+#include "ui/Timer.h"
 
 #include <utility>
 
-#include "Backend.h"
+#include "ui/Backend.h"
 
 namespace ui {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "ControlPeer.h"
+#include "ui/ControlPeer.h"
 
 namespace ui {
 

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "Application.h"
-#include "MainUnit.h"
+#include "IrqPanel/MainUnit.h"
+#include "ui/win32/Application.h"
 
 int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*commandLine*/,
                    int /*show*/) {

@@ -1,4 +1,4 @@
-#include "SendMessageRounds.h"
+#include "bench/win32/SendMessageRounds.h"
 
 #include <windows.h>
 

@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <optional>
 
-#include "Application.h"
-#include "BenchBank.h"
-#include "EchoWorker.h"
-#include "SendMessageRounds.h"
-#include "Thread.h"
-#include "WaitingPanel.h"
-#include "WaitingThread.h"
+#include "bench/BenchBank.h"
+#include "bench/EchoWorker.h"
+#include "bench/WaitingPanel.h"
+#include "bench/WaitingThread.h"
+#include "bench/win32/SendMessageRounds.h"
+#include "ui/Thread.h"
+#include "ui/win32/Application.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "CardSimControl.h"
-#include "LastError.h"
-#include "TALWDM.h"
+#include "driver/LastError.h"
+#include "driver/TALWDM.h"
+#include "sim/CardSimControl.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "InterruptStorm.h"
+#include "tests/storm/InterruptStorm.h"
 
 #include <random>
 
-#include "CardSimControl.h"
+#include "sim/CardSimControl.h"
 
 namespace storm {
 

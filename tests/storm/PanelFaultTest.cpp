@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "StormFixture.h"
+#include "tests/storm/StormFixture.h"
 
 namespace storm {
 namespace {

@@ -17,10 +17,10 @@
 #include <string>
 #include <string_view>
 
-#include "Application.h"
-#include "CardSimControl.h"
-#include "MainUnit.h"
-#include "Thread.h"
+#include "IrqPanel/MainUnit.h"
+#include "sim/CardSimControl.h"
+#include "ui/Thread.h"
+#include "ui/headless/Application.h"
 
 namespace storm {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "InterruptStorm.h"
-#include "StormBank.h"
-#include "StormFixture.h"
+#include "tests/storm/InterruptStorm.h"
+#include "tests/storm/StormBank.h"
+#include "tests/storm/StormFixture.h"
 
 namespace storm {
 namespace {

@@ -1,4 +1,4 @@
-#include "Mutex.h"
+#include "threading/Mutex.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "Application.h"
+#include "ui/headless/Application.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <mutex>
 #include <utility>
 
-#include "ApplicationImpl.h"
-#include "HandOff.h"
-#include "Timer.h"
+#include "ui/HandOff.h"
+#include "ui/Timer.h"
+#include "ui/headless/ApplicationImpl.h"
 
 namespace ui::headless {
 

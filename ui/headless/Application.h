@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "MessageBox.h"
+#include "ui/MessageBox.h"
 
 namespace ui {
 class Form;

@@ -7,9 +7,8 @@
 #include <functional>
 
 #include "threading/Mutex.h"
-
-#include "Application.h"
-#include "TimerSchedule.h"
+#include "ui/headless/Application.h"
+#include "ui/headless/TimerSchedule.h"
 
 namespace ui::headless {
 

@@ -1,8 +1,8 @@
 // The headless control peer shows nothing; it counts what it is told.
 
-#include "Backend.h"
-#include "Control.h"
-#include "Notifications.h"
+#include "ui/Backend.h"
+#include "ui/Control.h"
+#include "ui/headless/Notifications.h"
 
 namespace ui {
 

@@ -1,6 +1,6 @@
-#include "Locale.h"
+#include "ui/Locale.h"
 
-#include "Application.h"
+#include "ui/headless/Application.h"
 
 namespace ui {
 

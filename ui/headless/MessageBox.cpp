@@ -1,8 +1,8 @@
 // Message boxes are recorded by the application and answered as it says.
 
-#include "MessageBox.h"
+#include "ui/MessageBox.h"
 
-#include "Application.h"
+#include "ui/headless/Application.h"
 
 namespace ui {
 

@@ -1,7 +1,7 @@
 // The headless timer: due on the application's manual clock.
 
-#include "ApplicationImpl.h"
-#include "Backend.h"
+#include "ui/Backend.h"
+#include "ui/headless/ApplicationImpl.h"
 
 namespace ui {
 

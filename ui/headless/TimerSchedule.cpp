@@ -1,4 +1,4 @@
-#include "TimerSchedule.h"
+#include "ui/headless/TimerSchedule.h"
 
 #include <tuple>
 

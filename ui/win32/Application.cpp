@@ -1,8 +1,8 @@
-#include "Application.h"
+#include "ui/win32/Application.h"
 
-#include "Form.h"
-#include "Session.h"
-#include "WindowPeer.h"
+#include "ui/Form.h"
+#include "ui/win32/Session.h"
+#include "ui/win32/WindowPeer.h"
 
 namespace ui::win32 {
 

@@ -1,9 +1,9 @@
 // Every control is a real window of a standard class (or one of ours for the form and panels).
 
-#include "Backend.h"
+#include "ui/Backend.h"
 
-#include "Control.h"
-#include "Peers.h"
+#include "ui/Control.h"
+#include "ui/win32/Peers.h"
 
 namespace ui {
 

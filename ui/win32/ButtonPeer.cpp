@@ -1,9 +1,9 @@
 // Push buttons, radio buttons and check boxes: BUTTON windows. The control keeps the checked
 // state; a click syncs it from the window, and the control's change is shown back.
 
-#include "Controls.h"
-#include "Peers.h"
-#include "WindowPeer.h"
+#include "ui/Controls.h"
+#include "ui/win32/Peers.h"
+#include "ui/win32/WindowPeer.h"
 
 namespace ui::win32 {
 

@@ -1,10 +1,10 @@
 // The card list: a COMBOBOX drop-down list, unsorted, so entry i stays item i.
 
-#include "Controls.h"
-#include "Peers.h"
-#include "Session.h"
-#include "Text.h"
-#include "WindowPeer.h"
+#include "ui/Controls.h"
+#include "ui/win32/Peers.h"
+#include "ui/win32/Session.h"
+#include "ui/win32/Text.h"
+#include "ui/win32/WindowPeer.h"
 
 namespace ui::win32 {
 

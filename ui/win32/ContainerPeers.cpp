@@ -1,11 +1,11 @@
 // Panels (a class of ours, no bevel) and group boxes (BUTTON). Both hold child windows, which
 // the dialog manager tabs into.
 
-#include "Control.h"
-#include "Peers.h"
-#include "Session.h"
-#include "Text.h"
-#include "WindowPeer.h"
+#include "ui/Control.h"
+#include "ui/win32/Peers.h"
+#include "ui/win32/Session.h"
+#include "ui/win32/Text.h"
+#include "ui/win32/WindowPeer.h"
 
 namespace ui::win32 {
 

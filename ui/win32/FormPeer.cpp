@@ -1,11 +1,11 @@
 // The top-level window: centred on the screen at its outer size, button-face background. It
 // asks the form before it closes, and hands the keyboard focus back to the control that had it.
 
-#include "Form.h"
-#include "Peers.h"
-#include "Session.h"
-#include "Text.h"
-#include "WindowPeer.h"
+#include "ui/Form.h"
+#include "ui/win32/Peers.h"
+#include "ui/win32/Session.h"
+#include "ui/win32/Text.h"
+#include "ui/win32/WindowPeer.h"
 
 namespace ui::win32 {
 

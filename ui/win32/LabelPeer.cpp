@@ -1,10 +1,10 @@
 // Labels: owner-drawn STATIC windows of a fixed size that show their text at the bottom edge.
 // The text is still the window's own, for anything that reads it.
 
-#include "Control.h"
-#include "Peers.h"
-#include "Text.h"
-#include "WindowPeer.h"
+#include "ui/Control.h"
+#include "ui/win32/Peers.h"
+#include "ui/win32/Text.h"
+#include "ui/win32/WindowPeer.h"
 
 namespace ui::win32 {
 

@@ -1,4 +1,4 @@
-#include "Layout.h"
+#include "ui/win32/Layout.h"
 
 #include <algorithm>
 

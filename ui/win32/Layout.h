@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "Geometry.h"
+#include "ui/Geometry.h"
 
 namespace ui::win32 {
 

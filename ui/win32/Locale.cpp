@@ -1,4 +1,4 @@
-#include "Locale.h"
+#include "ui/Locale.h"
 
 #include <windows.h>
 

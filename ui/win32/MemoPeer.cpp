@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <string>
 
-#include "Controls.h"
-#include "Peers.h"
-#include "Text.h"
-#include "WindowPeer.h"
+#include "ui/Controls.h"
+#include "ui/win32/Peers.h"
+#include "ui/win32/Text.h"
+#include "ui/win32/WindowPeer.h"
 
 namespace ui::win32 {
 

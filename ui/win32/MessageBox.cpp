@@ -1,9 +1,9 @@
 // Message boxes owned by the application's hidden window.
 
-#include "MessageBox.h"
+#include "ui/MessageBox.h"
 
-#include "Session.h"
-#include "Text.h"
+#include "ui/win32/Session.h"
+#include "ui/win32/Text.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "Session.h"
+#include "ui/win32/Session.h"
 
 #include <commctrl.h>
 
@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "HandOff.h"
-#include "Layout.h"
-#include "Timer.h"
+#include "ui/HandOff.h"
+#include "ui/Timer.h"
+#include "ui/win32/Layout.h"
 
 namespace ui::win32 {
 

@@ -1,4 +1,4 @@
-#include "Text.h"
+#include "ui/win32/Text.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 // The window timer: SetTimer on the application's hidden window.
 
-#include "Backend.h"
-#include "Session.h"
-#include "Timer.h"
+#include "ui/Backend.h"
+#include "ui/Timer.h"
+#include "ui/win32/Session.h"
 
 namespace ui {
 

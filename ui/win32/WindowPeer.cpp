@@ -1,12 +1,12 @@
-#include "WindowPeer.h"
+#include "ui/win32/WindowPeer.h"
 
 #include <climits>
 #include <unordered_map>
 #include <vector>
 
-#include "Control.h"
-#include "Session.h"
-#include "Text.h"
+#include "ui/Control.h"
+#include "ui/win32/Session.h"
+#include "ui/win32/Text.h"
 
 namespace ui::win32 {
 

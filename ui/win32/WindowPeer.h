@@ -7,8 +7,8 @@
 
 #include <windows.h>
 
-#include "ControlPeer.h"
-#include "Layout.h"
+#include "ui/ControlPeer.h"
+#include "ui/win32/Layout.h"
 
 namespace ui {
 class Control;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "CardText.h"
+#include "IrqPanel/CardText.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "Notifications.h"
-#include "PanelFixture.h"
+#include "tests/unit/panel/PanelFixture.h"
+#include "ui/headless/Notifications.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "CardText.h"
-#include "PanelFixture.h"
+#include "IrqPanel/CardText.h"
+#include "tests/unit/panel/PanelFixture.h"
 
 namespace {
 

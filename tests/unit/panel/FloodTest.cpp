@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "PanelFixture.h"
+#include "tests/unit/panel/PanelFixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "IRQThreadUnit.h"
-#include "PanelFixture.h"
+#include "IrqPanel/IRQThreadUnit.h"
+#include "tests/unit/panel/PanelFixture.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "Application.h"
-#include "CardSimControl.h"
-#include "MainUnit.h"
-#include "Thread.h"
+#include "IrqPanel/MainUnit.h"
+#include "sim/CardSimControl.h"
+#include "ui/Thread.h"
+#include "ui/headless/Application.h"
 
 // A scenario card as TOML; `extra` adds settings such as "query_fails = true".
 inline std::string Card(std::uint32_t deviceId, std::uint32_t base, std::string_view name,

@@ -1,5 +1,5 @@
-#include "PanelFixture.h"
-#include "TALWDM.h"
+#include "driver/TALWDM.h"
+#include "tests/unit/panel/PanelFixture.h"
 
 namespace {
 

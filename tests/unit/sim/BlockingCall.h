@@ -11,8 +11,8 @@
 #include <future>
 #include <utility>
 
-#include "LastError.h"
-#include "TALWDM.h"
+#include "driver/LastError.h"
+#include "driver/TALWDM.h"
 
 struct CallResult {
   std::uint32_t value;

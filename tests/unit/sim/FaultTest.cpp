@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "SimTest.h"
+#include "tests/unit/sim/SimTest.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <array>
 #include <cstdint>
 
-#include "SimTest.h"
+#include "tests/unit/sim/SimTest.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "SimTest.h"
+#include "tests/unit/sim/SimTest.h"
 
 namespace {
 

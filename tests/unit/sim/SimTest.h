@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "BlockingCall.h"
-#include "CardSimControl.h"
-#include "KEVRA32.h"
-#include "TALWDM.h"
+#include "driver/KEVRA32.h"
+#include "driver/TALWDM.h"
+#include "sim/CardSimControl.h"
+#include "tests/unit/sim/BlockingCall.h"
 
 // One card of each kind: 0 generic, 1 and 2 change of state (1 and 2 groups), 3 watchdog.
 inline constexpr std::string_view kMixedBank = R"(

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "SimTest.h"
+#include "tests/unit/sim/SimTest.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "SimTest.h"
+#include "tests/unit/sim/SimTest.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "Application.h"
-#include "HandOff.h"
-#include "Locale.h"
-#include "MessageBox.h"
-#include "TestWorker.h"
-#include "Timer.h"
+#include "tests/unit/ui/TestWorker.h"
+#include "ui/HandOff.h"
+#include "ui/Locale.h"
+#include "ui/MessageBox.h"
+#include "ui/Timer.h"
+#include "ui/headless/Application.h"
 
 namespace {
 

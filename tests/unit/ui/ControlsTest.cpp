@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "Application.h"
-#include "Controls.h"
-#include "Form.h"
-#include "Notifications.h"
+#include "ui/Controls.h"
+#include "ui/Form.h"
+#include "ui/headless/Application.h"
+#include "ui/headless/Notifications.h"
 
 namespace {
 

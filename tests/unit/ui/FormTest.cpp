@@ -4,8 +4,8 @@
 
 #include <atomic>
 
-#include "Form.h"
-#include "TestWorker.h"
+#include "tests/unit/ui/TestWorker.h"
+#include "ui/Form.h"
 
 namespace {
 

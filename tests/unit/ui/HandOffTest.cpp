@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "HandOff.h"
-#include "TestWorker.h"
+#include "tests/unit/ui/TestWorker.h"
+#include "ui/HandOff.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <memory>
 #include <utility>
 
-#include "Application.h"
-#include "HandOff.h"
-#include "Thread.h"
+#include "ui/HandOff.h"
+#include "ui/Thread.h"
+#include "ui/headless/Application.h"
 
 namespace uitest {
 

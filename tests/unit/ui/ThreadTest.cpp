@@ -6,9 +6,9 @@
 #include <future>
 #include <thread>
 
-#include "Form.h"
-#include "TestWorker.h"
-#include "Thread.h"
+#include "tests/unit/ui/TestWorker.h"
+#include "ui/Form.h"
+#include "ui/Thread.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "Application.h"
-#include "Timer.h"
+#include "ui/Timer.h"
+#include "ui/headless/Application.h"
 
 namespace {
 

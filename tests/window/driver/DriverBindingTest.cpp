@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "BlockingCall.h"
-#include "CardSimControl.h"
-#include "KEVRA32.h"
-#include "TALWDM.h"
+#include "driver/KEVRA32.h"
+#include "driver/TALWDM.h"
+#include "sim/CardSimControl.h"
+#include "tests/unit/sim/BlockingCall.h"
 
 namespace {
 

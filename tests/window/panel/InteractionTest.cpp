@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "CardSimControl.h"
-#include "Locale.h"
-#include "PanelWindow.h"
+#include "sim/CardSimControl.h"
+#include "tests/window/panel/PanelWindow.h"
+#include "ui/Locale.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "Layout.h"
+#include "ui/win32/Layout.h"
 
 namespace {
 

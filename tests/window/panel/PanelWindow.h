@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "Application.h"
-#include "CardSimControl.h"
-#include "MainUnit.h"
-#include "Thread.h"
-#include "WindowQuery.h"
+#include "IrqPanel/MainUnit.h"
+#include "sim/CardSimControl.h"
+#include "tests/window/panel/WindowQuery.h"
+#include "ui/Thread.h"
+#include "ui/win32/Application.h"
 
 // One card of each kind, nothing live: events come only from the test.
 inline constexpr const char* kBank = R"(

@@ -1,8 +1,8 @@
-#include "Program.h"
+#include "tests/window/panel/Program.h"
 
 #include <vector>
 
-#include "WindowQuery.h"
+#include "tests/window/panel/WindowQuery.h"
 
 namespace {
 

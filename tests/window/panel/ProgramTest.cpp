@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Program.h"
-#include "WindowQuery.h"
+#include "tests/window/panel/Program.h"
+#include "tests/window/panel/WindowQuery.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "PanelWindow.h"
+#include "tests/window/panel/PanelWindow.h"
 
 namespace {
 

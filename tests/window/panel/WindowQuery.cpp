@@ -1,4 +1,4 @@
-#include "WindowQuery.h"
+#include "tests/window/panel/WindowQuery.h"
 
 namespace {
 

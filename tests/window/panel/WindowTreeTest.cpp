@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "PanelWindow.h"
+#include "tests/window/panel/PanelWindow.h"
 
 namespace {
 
