@@ -6,8 +6,8 @@
 namespace {
 constexpr std::uint32_t kErrorOperationAborted = 995;
 constexpr std::uint32_t kErrorAlreadyPending = 1;
-}  // namespace
 
+// The worker's last log message for the OS error code of its failed wait.
 const char* IRQFinalMessage(std::uint32_t errorCode) {
   switch (errorCode) {
     case kErrorOperationAborted:
@@ -18,6 +18,8 @@ const char* IRQFinalMessage(std::uint32_t errorCode) {
       return "Some error occurred in the driver. IRQ request aborted.";
   }
 }
+
+}  // namespace
 
 void TIRQThread::Execute() {
   static_assert(sizeof(TCOSGroup) == 3, "the driver fills groups × 3 contiguous bytes");

@@ -34,6 +34,3 @@ class TIRQThread : public ui::Thread {
   // Counts this worker's waits; shared, as a wait may outlast the window.
   std::shared_ptr<TDriverWaits> driverWaits_;
 };
-
-// The worker's last log message for the OS error code of its failed wait.
-const char* IRQFinalMessage(std::uint32_t errorCode);

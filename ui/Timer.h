@@ -23,7 +23,6 @@ class Timer {
   void SetInterval(unsigned intervalMs);
   void SetEnabled(bool enabled);
   bool Enabled() const { return enabled_; }
-  unsigned Interval() const { return intervalMs_; }
 
   // A value kept with the timer for its handlers.
   int Tag = 0;
