@@ -141,7 +141,7 @@ void TMainForm::NoCardView() {
     ui::ShowMessageBox("Warning",
                        "DADAZAV.SYS not detected. Please copy DADAZAV.SYS into "
                        "[NT]/system32/drivers and re-run this sample.",
-                       ui::MessageButtons::OkCancel, ui::MessageIcon::None);
+                       ui::MessageButtons::OkCancel);
   }
   for (int i = 0; i < ControlPanel.ControlCount(); ++i) {
     if (auto* child = dynamic_cast<ui::Container*>(&ControlPanel.Controls(i))) {

@@ -24,7 +24,6 @@ struct ShownMessage {
   std::string caption;
   std::string text;
   MessageButtons buttons;
-  MessageIcon icon;
 };
 
 // One at a time; it installs its hand-off as the current one and itself as the backend's

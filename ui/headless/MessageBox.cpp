@@ -7,8 +7,8 @@
 namespace ui {
 
 MessageResult ShowMessageBox(const std::string& caption, const std::string& text,
-                             MessageButtons buttons, MessageIcon icon) {
-  return headless::Application::Current().Show({caption, text, buttons, icon});
+                             MessageButtons buttons) {
+  return headless::Application::Current().Show({caption, text, buttons});
 }
 
 }  // namespace ui

@@ -8,12 +8,11 @@
 namespace ui {
 
 MessageResult ShowMessageBox(const std::string& caption, const std::string& text,
-                             MessageButtons buttons, MessageIcon icon) {
+                             MessageButtons buttons) {
   win32::Session* session = win32::Session::Current();
   const win32::Session::MessageBoxScope scope(session);
   // In front: its owner is never shown, so nothing else would bring it there.
-  const UINT type = (buttons == MessageButtons::OkCancel ? MB_OKCANCEL : MB_OK) |
-                    (icon == MessageIcon::Information ? MB_ICONINFORMATION : 0) | MB_SETFOREGROUND;
+  const UINT type = (buttons == MessageButtons::OkCancel ? MB_OKCANCEL : MB_OK) | MB_SETFOREGROUND;
   const int answer = MessageBoxW(session != nullptr ? session->Window() : nullptr,
                                  win32::Widen(text).c_str(), win32::Widen(caption).c_str(), type);
   return answer == IDOK ? MessageResult::Ok : MessageResult::Cancel;

@@ -116,7 +116,6 @@ TEST_P(NoCardTest, HidesTheGroupsDisablesTheirControlsAndExplains) {
               "DADAZAV.SYS not detected. Please copy DADAZAV.SYS into [NT]/system32/drivers and "
               "re-run this sample.");
     EXPECT_EQ(box.buttons, ui::MessageButtons::OkCancel);
-    EXPECT_EQ(box.icon, ui::MessageIcon::None);
   } else {
     EXPECT_TRUE(app.shownMessages.empty());
   }

@@ -90,14 +90,12 @@ TEST(ApplicationTest, MessageBoxesAreRecordedAndAnswered) {
   ui::headless::Application app;
   app.answer = ui::MessageResult::Cancel;
 
-  EXPECT_EQ(ui::ShowMessageBox("Warning", "No cards.", ui::MessageButtons::OkCancel,
-                               ui::MessageIcon::Information),
+  EXPECT_EQ(ui::ShowMessageBox("Warning", "No cards.", ui::MessageButtons::OkCancel),
             ui::MessageResult::Cancel);
   ASSERT_EQ(app.shownMessages.size(), 1u);
   EXPECT_EQ(app.shownMessages[0].caption, "Warning");
   EXPECT_EQ(app.shownMessages[0].text, "No cards.");
   EXPECT_EQ(app.shownMessages[0].buttons, ui::MessageButtons::OkCancel);
-  EXPECT_EQ(app.shownMessages[0].icon, ui::MessageIcon::Information);
 }
 
 TEST(ApplicationTest, DecimalSeparatorIsTheApplications) {
