@@ -1,10 +1,8 @@
 #include "IrqPanel/CardText.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 
 std::string Hex(std::uint32_t value, int digits) {
   char text[16];
@@ -15,39 +13,22 @@ std::string Hex(std::uint32_t value, int digits) {
 std::string FloatToText(double value, char decimalSeparator) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-  if (value == 0) return "0";
+  if (value == 0) return "0";  // negative zero too
 
-  // Rounded to 15 significant digits first: the rounded exponent decides the form, so
-  // 999999999999999.9 becomes 1E15.
-  char scientific[32];
-  const auto end =
-      std::to_chars(scientific, scientific + sizeof scientific, value,
-                    std::chars_format::scientific, 14)
-          .ptr;
-  const std::string_view text(scientific, static_cast<std::size_t>(end - scientific));
-  const bool negative = text.front() == '-';
-  const std::size_t mantissaStart = negative ? 1 : 0;
-  const std::size_t exponentMark = text.find('e');
-  std::string digits;
-  for (const char c : text.substr(mantissaStart, exponentMark - mantissaStart)) {
-    if (c != '.') digits.push_back(c);
+  // %G rounds to 15 significant digits before the exponent picks the form, so
+  // 999999999999999.9 gives 1E+15; it drops trailing zeros.
+  char printed[32];
+  const int length = std::snprintf(printed, sizeof printed, "%.15G", value);
+  std::string text(printed, static_cast<std::size_t>(length));
+  const std::size_t exponentMark = text.find('E');
+  if (exponentMark != std::string::npos) {  // E+15, E-05: E15, E-5
+    text.replace(exponentMark + 1, std::string::npos,
+                 std::to_string(std::atoi(text.c_str() + exponentMark + 1)));
   }
-  digits.erase(digits.find_last_not_of('0') + 1);
-  const int exponent = std::atoi(std::string(text.substr(exponentMark + 1)).c_str());
-
-  std::string result = negative ? "-" : "";
-  if (exponent < -4 || exponent >= 15) {
-    result += digits.front();
-    if (digits.size() > 1) result += decimalSeparator + digits.substr(1);
-    return result + "E" + std::to_string(exponent);
-  }
-  if (exponent < 0) {
-    return result + "0" + decimalSeparator + std::string(static_cast<std::size_t>(-exponent - 1), '0') +
-           digits;
-  }
-  const auto integerDigits = static_cast<std::size_t>(exponent) + 1;
-  if (digits.size() <= integerDigits) return result + digits + std::string(integerDigits - digits.size(), '0');
-  return result + digits.substr(0, integerDigits) + decimalSeparator + digits.substr(integerDigits);
+  // The C library's decimal point, whatever its locale.
+  const std::size_t point = text.find_first_not_of("-0123456789E");
+  if (point != std::string::npos) text[point] = decimalSeparator;
+  return text;
 }
 
 std::string COSText(const TCOSData& data) {
