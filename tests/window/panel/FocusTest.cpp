@@ -4,7 +4,7 @@
 #include <functional>
 #include <ostream>
 
-#include "PanelWindow.h"
+#include "tests/window/panel/PanelWindow.h"
 
 namespace {
 

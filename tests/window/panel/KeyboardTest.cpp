@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "CardSimControl.h"
-#include "PanelWindow.h"
+#include "sim/CardSimControl.h"
+#include "tests/window/panel/PanelWindow.h"
 
 namespace {
 
