@@ -1,5 +1,15 @@
 // Push buttons, radio buttons and check boxes: BUTTON windows. The control keeps the checked
 // state; a click syncs it from the window, and the control's change is shown back.
+//
+// The arrow keys move the check among a parent's radio buttons, and do nothing on other
+// buttons. The dialog manager would walk its group in window order, which is the tab order: it
+// would pass over the other controls held between the radio buttons, and check a radio button
+// reached from them.
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
 
 #include "ui/Controls.h"
 #include "ui/win32/Peers.h"
@@ -8,6 +18,40 @@
 namespace ui::win32 {
 
 namespace {
+
+bool IsArrow(WPARAM key) {
+  return key == VK_UP || key == VK_DOWN || key == VK_LEFT || key == VK_RIGHT;
+}
+
+// Whether the message a WM_GETDLGCODE asks about is an arrow key pressed on `window` itself.
+bool ArrowPressedOn(HWND window, LPARAM lParam) {
+  const auto* key = reinterpret_cast<const MSG*>(lParam);
+  return key != nullptr && key->hwnd == window && key->message == WM_KEYDOWN &&
+         IsArrow(key->wParam);
+}
+
+// The radio button an arrow key takes the check to from `radio`: the next or the previous of
+// its parent's, in the order they stand on the screen, round again past either end.
+RadioButton& RadioAfterArrow(RadioButton& radio, WPARAM key) {
+  const Container& parent = *radio.Parent();
+  std::vector<RadioButton*> group;
+  for (int i = 0; i < parent.ControlCount(); ++i) {
+    Control& sibling = parent.Controls(i);
+    if (sibling.Kind() == ControlKind::RadioButton && sibling.Visible() && sibling.Enabled()) {
+      group.push_back(&static_cast<RadioButton&>(sibling));
+    }
+  }
+  std::ranges::sort(group, {}, [](const RadioButton* button) {
+    const Bounds& bounds = button->GetPlacement().bounds;
+    return std::pair(bounds.top, bounds.left);
+  });
+  const auto at = std::ranges::find(group, &radio);
+  if (at == group.end()) return radio;
+  const auto count = static_cast<std::ptrdiff_t>(group.size());
+  const std::ptrdiff_t step = key == VK_DOWN || key == VK_RIGHT ? 1 : count - 1;
+  RadioButton* const next = group[static_cast<std::size_t>((at - group.begin() + step) % count)];
+  return *next;
+}
 
 DWORD ButtonStyle(const Control& control) {
   switch (control.Kind()) {
@@ -35,6 +79,27 @@ class ButtonPeer final : public WindowPeer {
   }
 
  protected:
+  bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+    switch (message) {
+      // Every button takes the arrow keys pressed on it, so the dialog manager never walks
+      // the group with them.
+      case WM_GETDLGCODE:
+        if (!ArrowPressedOn(Handle(), lParam)) return false;
+        result = CallOriginal(message, wParam, lParam) | DLGC_WANTARROWS;
+        return true;
+      case WM_KEYDOWN: {
+        if (!IsArrow(wParam) || GetControl().Kind() != ControlKind::RadioButton) return false;
+        RadioButton& next = RadioAfterArrow(static_cast<RadioButton&>(GetControl()), wParam);
+        SetFocus(Of(next).Handle());
+        next.UserClick();
+        result = 0;
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
   bool OnNotify(UINT message, WPARAM wParam, LPARAM /*lParam*/, LRESULT& result) override {
     if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return false;
     Control& control = GetControl();

@@ -1,5 +1,6 @@
 // The top-level window: centred on the screen at its outer size, button-face background. It
-// asks the form before it closes, and hands the keyboard focus back to the control that had it.
+// asks the form before it closes, at a close request or at the end of the Windows session, and
+// hands the keyboard focus back to the control that had it.
 
 #include "ui/Form.h"
 #include "ui/win32/Peers.h"
@@ -35,14 +36,24 @@ class FormPeer final : public WindowPeer {
   bool OnMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/, LRESULT& result) override {
     switch (message) {
       case WM_CLOSE:
-        if (static_cast<Form&>(GetControl()).UserClose()) DestroyWindow(Handle());
+        Close();
+        result = 0;
+        return true;
+      // Logging off or shutting down: the end may still be called off, so only its coming
+      // is answered; the close runs when it comes, and must be done by then.
+      case WM_QUERYENDSESSION:
+        result = TRUE;
+        return true;
+      case WM_ENDSESSION:
+        if (wParam != FALSE) Close();
         result = 0;
         return true;
       case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_INACTIVE) {
-          HWND focus = GetFocus();
-          if (focus != nullptr && IsChild(Handle(), focus)) focus_ = focus;
-        }
+        if (LOWORD(wParam) == WA_INACTIVE) SaveFocus();
+        return false;
+      // A minimised window stays active, and its restore focuses the window itself.
+      case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_MINIMIZE) SaveFocus();
         return false;
       case WM_SETFOCUS: {
         HWND target = focus_ != nullptr && IsChild(Handle(), focus_)
@@ -58,6 +69,16 @@ class FormPeer final : public WindowPeer {
   }
 
  private:
+  // The form's close path; when the form allows it, the window goes.
+  void Close() {
+    if (static_cast<Form&>(GetControl()).UserClose()) DestroyWindow(Handle());
+  }
+
+  void SaveFocus() {
+    HWND focus = GetFocus();
+    if (focus != nullptr && IsChild(Handle(), focus)) focus_ = focus;
+  }
+
   HWND focus_ = nullptr;  // the control that had the focus when the window was last left
 };
 

@@ -67,11 +67,14 @@ class MemoPeer final : public WindowPeer {
     // Anything else that reaches the window (the user, a resize) may move its view.
     if (!owning_) caretInView_ = false;
     // Tab moves on to the next control rather than staying here, and tabbing in leaves the
-    // selection alone instead of selecting the whole log.
+    // selection alone instead of selecting the whole log. Escape goes to the dialog manager
+    // too, which does nothing with it here: an edit in a dialog answers it by closing its
+    // parent, the window.
     if (message != WM_GETDLGCODE) return false;
     result = CallOriginal(message, wParam, lParam) & ~DLGC_HASSETSEL;
     const auto* key = reinterpret_cast<const MSG*>(lParam);
-    if (key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_TAB) {
+    if (key != nullptr && key->message == WM_KEYDOWN &&
+        (key->wParam == VK_TAB || key->wParam == VK_ESCAPE)) {
       result &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
     }
     return true;
