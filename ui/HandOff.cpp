@@ -34,13 +34,13 @@ bool HandOff::Run(FunctionRef<void()> report) {
   return *pending->outcome == Outcome::Done;
 }
 
-bool HandOff::RunPending(std::chrono::steady_clock::time_point until) {
+HandOff::Batch HandOff::RunPending(std::chrono::steady_clock::time_point until) {
   std::unique_lock lock(mutex_);
   // Only what is queued now: a worker released here may queue again at once, and the window's
   // thread must get back to its loop. At least one report a batch, so a slow one stalls none.
-  const std::size_t batch = queue_.size();
-  for (std::size_t ran = 0; ran < batch && !queue_.empty(); ++ran) {
-    if (ran > 0 && std::chrono::steady_clock::now() >= until) return true;
+  const std::size_t size = queue_.size();
+  for (std::size_t ran = 0; ran < size && !queue_.empty(); ++ran) {
+    if (ran > 0 && std::chrono::steady_clock::now() >= until) return {true, true};
     const std::shared_ptr<Pending> pending = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
@@ -48,7 +48,7 @@ bool HandOff::RunPending(std::chrono::steady_clock::time_point until) {
     Finish(*pending, Outcome::Done);
     lock.lock();
   }
-  return false;
+  return {size > 0, false};
 }
 
 void HandOff::Finish(Pending& pending, Outcome outcome) {

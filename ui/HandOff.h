@@ -29,10 +29,13 @@ class HandOff {
 
   // Window's thread: one batch. Runs the reports queued so far, in order, each releasing its
   // worker, until `until` passes. Reports queued meanwhile wait for the next batch (each one's
-  // wake asks for it), so the window's thread gets back to its messages between batches. True
-  // when reports are left for the next batch without a wake of their own.
-  bool RunPending(std::chrono::steady_clock::time_point until =
-                      std::chrono::steady_clock::time_point::max());
+  // wake asks for it), so the window's thread gets back to its messages between batches.
+  struct Batch {
+    bool ran = false;   // at least one report ran
+    bool left = false;  // reports are left for the next batch, without a wake of their own
+  };
+  Batch RunPending(std::chrono::steady_clock::time_point until =
+                       std::chrono::steady_clock::time_point::max());
   // Window's thread: the window is gone. Drops what is queued and everything handed over later.
   void Close();
   bool Closed() const;

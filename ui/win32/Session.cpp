@@ -114,13 +114,15 @@ void Session::RemoveTimer(UINT_PTR id) {
 
 bool Session::RunReports() {
   const auto now = std::chrono::steady_clock::now();
-  const bool left = handOff_->RunPending(now + kBatchTime);
-  // Workers report: for a while from now on, a loop that is not ours gets batches too.
-  lastBatch_ = now;
-  if (!batchTimerRunning_) {
-    batchTimerRunning_ = SetTimer(window_, kBatchTimer, kBatchPeriodMs, nullptr) != 0;
+  const HandOff::Batch batch = handOff_->RunPending(now + kBatchTime);
+  if (batch.ran) {
+    // Workers report: for a while from now on, a loop that is not ours gets batches too.
+    lastReport_ = now;
+    if (!batchTimerRunning_) {
+      batchTimerRunning_ = SetTimer(window_, kBatchTimer, kBatchPeriodMs, nullptr) != 0;
+    }
   }
-  return left;
+  return batch.left;
 }
 
 void Session::BatchTick() {
@@ -128,7 +130,7 @@ void Session::BatchTick() {
                            loopMessage_.wParam == kBatchTimer;
   if (fromOurLoop) {
     // Our own loop runs the batches; once no worker has reported for a while, the timer rests.
-    if (std::chrono::steady_clock::now() - lastBatch_ > kBatchTimerRest) {
+    if (std::chrono::steady_clock::now() - lastReport_ > kBatchTimerRest) {
       KillTimer(window_, kBatchTimer);
       batchTimerRunning_ = false;
     }

@@ -83,7 +83,7 @@ class Session {
   UINT_PTR nextTimerId_ = 1;
   MSG loopMessage_{};
   bool batchTimerRunning_ = false;
-  std::chrono::steady_clock::time_point lastBatch_;
+  std::chrono::steady_clock::time_point lastReport_;  // when a batch last ran a report
   int messageBoxes_ = 0;
 };
 
