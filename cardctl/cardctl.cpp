@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "Scenario.h"
 #include "cardctl/Ask.h"
+#include "sim/Scenario.h"
 #include "sim/control/Protocol.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "Platform.h"
+#include "sim/Platform.h"
 #include "sim/control/Commands.h"
 #include "sim/control/LineReader.h"
 #include "sim/control/Protocol.h"
@@ -76,7 +76,7 @@ void Serve(HANDLE pipe) {
 }
 
 // Waits for each client on `pipe`, an instance not yet connected, and makes the next instance.
-void Listen(std::wstring name, HANDLE pipe, SECURITY_ATTRIBUTES security) {
+void Listen(const std::wstring& name, HANDLE pipe, SECURITY_ATTRIBUTES security) {
   for (;;) {
     if (ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
       std::thread(Serve, pipe).detach();
@@ -98,9 +98,10 @@ void OpenControlChannel() {
   char value[80] = {};
   const DWORD length = GetEnvironmentVariableA(control::kChannelVariable, value, sizeof value);
   if (length == 0) return;
-  const std::string name(value, std::min<DWORD>(length, sizeof value - 1));
+  // Longer than the buffer, the value is not copied: the length is what it needs.
+  const std::string name = length < sizeof value ? value : "";
   const std::string variable = std::string(control::kChannelVariable) + "=" + name;
-  if (length >= sizeof value || !control::IsChannelName(name)) {
+  if (!control::IsChannelName(name)) {
     ReportError(variable +
                 ": no control channel; a name is 1 to 64 letters, digits, '-', '_' or '.'");
     return;
@@ -117,8 +118,8 @@ void OpenControlChannel() {
   // stays with whoever has it.
   HANDLE first = NewInstance(pipe, security, true);
   if (first == INVALID_HANDLE_VALUE) {
-    ReportError(variable + ": no control channel; the name is in use (error " +
-                std::to_string(GetLastError()) + ")");
+    ReportError(variable + ": no control channel; its pipe cannot be made (error " +
+                std::to_string(GetLastError()) + "; is the name in use?)");
     return;
   }
   KeepBankLoaded();

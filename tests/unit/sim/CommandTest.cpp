@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "SimTest.h"
 #include "sim/control/Commands.h"
 #include "sim/control/LineReader.h"
+#include "tests/unit/sim/SimTest.h"
 
 namespace {
 
