@@ -10,6 +10,7 @@
 
 #include "driver/KEVRA32.h"
 #include "driver/LastError.h"
+#include "sim/CardSimControl.h"
 #include "sim/Platform.h"
 
 namespace cardsim {
@@ -24,6 +25,7 @@ constexpr std::uint32_t kBadArgument = 87;  // a null pointer, a group count the
 constexpr std::uint32_t kAborted = 995;     // AbortRequest, or the bank was replaced
 
 constexpr double kLongestTimeMs = 0x7FFFFFFF;
+constexpr std::int64_t kLongestPeriodMs = 0x7FFFFFFF;  // as a scenario file allows
 
 std::uint32_t Fail(std::uint32_t error) {
   SetLastError(error);
@@ -44,6 +46,8 @@ Bank& Bank::Get() {
     // Read once, on the first call; nothing in the bank or its callers sets the environment.
     const char* path = std::getenv("CARDSIM_SCENARIO");  // NOLINT(concurrency-mt-unsafe)
     made->Load(path != nullptr ? ReadScenarioFile(path) : LoadedScenario{DemoScenario(), {}});
+    // Its threads call Get(), which waits for this to return.
+    OpenControlChannel();
     return made;
   }();
   return *bank;
@@ -374,6 +378,96 @@ bool Bank::SetWaitDelay(std::int32_t card, std::int64_t ms) {
   Card* found = Find(card);
   if (found == nullptr || ms < 0) return false;
   found->SetWaitDelay(ms);
+  return true;
+}
+
+bool Bank::SetStorm(std::int32_t card, bool on) {
+  const Lock lock(Enter());
+  Card* found = Find(card);
+  if (found == nullptr) return false;
+  found->SetStorm(on);
+  Taken(*found, found->Storm(clock_.NowMs(), woken_));
+  return true;
+}
+
+bool Bank::SetIrqPeriod(std::int32_t card, std::int64_t ms) {
+  const Lock lock(Enter());
+  Card* found = Find(card);
+  if (found == nullptr || ms < 0 || ms > kLongestPeriodMs) return false;
+  found->SetIrqPeriod(ms, clock_.NowMs());
+  Reschedule();
+  return true;
+}
+
+bool Bank::SetInputPeriod(std::int32_t card, std::int64_t ms) {
+  const Lock lock(Enter());
+  Card* found = Find(card);
+  if (found == nullptr || found->Spec().cosGroups == 0 || ms < 0 || ms > kLongestPeriodMs)
+    return false;
+  found->SetInputPeriod(ms, clock_.NowMs());
+  Reschedule();
+  return true;
+}
+
+bool Bank::SetTemperature(std::int32_t card, double value) {
+  const Lock lock(Enter());
+  Card* found = Find(card);
+  if (found == nullptr || !found->IsWatchdog()) return false;
+  found->SetTemperature(value);
+  return true;
+}
+
+bool Bank::SetStatus(std::int32_t card, std::uint32_t value) {
+  const Lock lock(Enter());
+  Card* found = Find(card);
+  if (found == nullptr || !found->IsWatchdog()) return false;
+  found->SetStatus(value);
+  return true;
+}
+
+void Bank::SetRebootSucceeds(bool succeeds) {
+  const Lock lock(Enter());
+  rebootSucceeds_ = succeeds;
+}
+
+bool Bank::ExpireWatchdog(std::int32_t card) {
+  const Lock lock(Enter());
+  Card* found = Find(card);
+  if (found == nullptr || !found->IsWatchdog() || !found->ExpireWatchdog(clock_.NowMs(), woken_))
+    return false;
+  // The time-out's interrupt may have begun a late completion.
+  if (found->CompletesLate()) Reschedule();
+  return true;
+}
+
+int Bank::CardCount() {
+  const Lock lock(Enter());
+  return static_cast<int>(cards_.size());
+}
+
+bool Bank::DescribeCard(std::int32_t card, CardsimCardState& state) {
+  const Lock lock(Enter());
+  const Card* found = Find(card);
+  if (found == nullptr) return false;
+  const CardSpec& spec = found->Spec();
+  state = {};
+  state.deviceId = spec.deviceId;
+  state.base = spec.base;
+  spec.name.copy(state.name, std::min(spec.name.size(), sizeof state.name - 1));
+  state.cosGroups = spec.cosGroups;
+  state.watchdog = found->IsWatchdog() ? 1 : 0;
+  state.queryFails = spec.queryFails ? 1 : 0;
+  if (const Waiter* wait = found->PendingWait()) {
+    state.pending = wait->changeOfStateOnly ? kCardsimCosWaitPending : kCardsimWaitPending;
+  } else if (found->ArmedAction()) {
+    state.pending = kCardsimHandlerArmed;
+    state.armedAction = *found->ArmedAction();
+  }
+  state.watchdogStarted = found->WatchdogStarted() ? 1 : 0;
+  state.timeoutMs = found->WatchdogTimeoutMs();
+  const std::optional<std::int64_t> timeOutAt = found->TimeOutAtMs();
+  state.timeLeftMs = timeOutAt ? *timeOutAt - clock_.NowMs() : -1;
+  state.runningFlag = found->RunningFlag();
   return true;
 }
 

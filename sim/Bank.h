@@ -21,6 +21,8 @@
 #include "sim/Trace.h"
 #include "threading/Mutex.h"
 
+struct CardsimCardState;
+
 namespace cardsim {
 
 class CARDSIM_API Bank {
@@ -61,6 +63,15 @@ class CARDSIM_API Bank {
   bool SetInputs(std::int32_t card, std::span<const std::uint8_t> bytes);
   bool FailWait(std::int32_t card, std::uint32_t nth, std::uint32_t error);
   bool SetWaitDelay(std::int32_t card, std::int64_t ms);
+  bool SetStorm(std::int32_t card, bool on);
+  bool SetIrqPeriod(std::int32_t card, std::int64_t ms);
+  bool SetInputPeriod(std::int32_t card, std::int64_t ms);
+  bool SetTemperature(std::int32_t card, double value);
+  bool SetStatus(std::int32_t card, std::uint32_t value);
+  void SetRebootSucceeds(bool succeeds);
+  bool ExpireWatchdog(std::int32_t card);
+  int CardCount();
+  bool DescribeCard(std::int32_t card, CardsimCardState& state);
   bool WaitUntilPending(std::int32_t card, int timeoutMs);
   bool HasPending(std::int32_t card);
   void SetPort(std::uint32_t port, std::uint8_t value);

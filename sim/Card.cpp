@@ -81,8 +81,25 @@ bool Card::Storm(std::int64_t nowMs, Wakeups& woken) {
 }
 
 void Card::CompleteLateWaits(Wakeups& woken) {
-  for (LateWait& late : lateWaits_) End(std::move(late.waiter), Waiter::Outcome::Interrupted, woken);
+  for (LateWait& late : lateWaits_)
+    End(std::move(late.waiter), Waiter::Outcome::Interrupted, woken);
   lateWaits_.clear();
+}
+
+void Card::SetIrqPeriod(std::int64_t ms, std::int64_t nowMs) {
+  spec_.irqPeriodMs = ms;
+  nextIrqMs_ = nowMs + ms;
+}
+
+void Card::SetInputPeriod(std::int64_t ms, std::int64_t nowMs) {
+  spec_.inputPeriodMs = ms;
+  nextInputMs_ = nowMs + ms;
+}
+
+bool Card::ExpireWatchdog(std::int64_t nowMs, Wakeups& woken) {
+  if (!TimeOutDue()) return false;
+  TimeOut(nowMs, woken);
+  return true;
 }
 
 void Card::StartWatchdog(std::int64_t nowMs) {

@@ -48,6 +48,17 @@ class Card {
   // call below that ends a wait adds it to `woken`.
   bool Abort(Wakeups& woken);
 
+  // The pending wait, if any (an armed handler is not one).
+  const Waiter* PendingWait() const { return waiter_.get(); }
+  const std::optional<std::uint32_t>& ArmedAction() const { return armedAction_; }
+
+  // Live settings. A period's first event falls due a period from `nowMs`.
+  void SetStorm(bool on) { spec_.irqStorm = on; }
+  void SetIrqPeriod(std::int64_t ms, std::int64_t nowMs);
+  void SetInputPeriod(std::int64_t ms, std::int64_t nowMs);
+  void SetTemperature(double value) { spec_.temperature = value; }
+  void SetStatus(std::uint32_t value) { spec_.status = value; }
+
   // True when a pending wait took the interrupt; otherwise it is lost, as on the card.
   bool Interrupt(InterruptKind kind, std::int64_t nowMs, Wakeups& woken);
   // New inputs (cosGroups × 3 bytes) and their change-of-state interrupt.
@@ -78,6 +89,14 @@ class Card {
   void PetWatchdog(std::int64_t nowMs);
   // Bit 0 of the port at base + 4: 1 until the watchdog times out, 0 from then to its next start.
   std::uint8_t RunningFlag() const { return timedOut_ ? 0 : 1; }
+  bool WatchdogStarted() const { return running_; }
+  std::int64_t WatchdogTimeoutMs() const { return timeoutMs_; }
+  // When the watchdog times out unless petted, if it runs towards a time-out.
+  std::optional<std::int64_t> TimeOutAtMs() const {
+    return TimeOutDue() ? std::optional(deadlineMs_) : std::nullopt;
+  }
+  // Times out now, as at the deadline; false when no time-out is due.
+  bool ExpireWatchdog(std::int64_t nowMs, Wakeups& woken);
   // The action bits a time-out took from an armed handler, or -1.
   int LastWatchdogAction() const { return lastAction_; }
 

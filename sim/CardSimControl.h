@@ -56,6 +56,21 @@ CARDSIM_API int cardsim_fail_wait(int card, std::uint32_t nth, std::uint32_t err
 // and loading a scenario completes it at once. The scenario's wait_delay_ms sets it at the load.
 CARDSIM_API int cardsim_set_wait_delay(int card, std::int64_t ms);
 
+// Live settings; each returns 1 when taken, 0 for a card that does not exist or of the wrong
+// kind, or a value out of range. A storming card meets every wait at once, from now on; one
+// pending when the storm starts is met at once too. A period of 0 turns its generator off;
+// another one's first event falls due a period from now. Input periods, change-of-state cards
+// only; temperature and status, watchdog cards only.
+CARDSIM_API int cardsim_set_storm(int card, int on);
+CARDSIM_API int cardsim_set_irq_period(int card, std::int64_t ms);
+CARDSIM_API int cardsim_set_input_period(int card, std::int64_t ms);
+CARDSIM_API int cardsim_set_temperature(int card, double value);
+CARDSIM_API int cardsim_set_status(int card, std::uint32_t value);
+CARDSIM_API void cardsim_set_reboot_succeeds(int succeeds);
+// The card's watchdog times out now, as at its deadline (an armed handler takes its action and a
+// pending wait its interrupt); 0 unless it is a watchdog card started and not timed out yet.
+CARDSIM_API int cardsim_expire_watchdog(int card);
+
 // Ports: the value a read of `port` answers (a watchdog card's base + 4 answers its running
 // flag in bit 0 whatever is set here).
 CARDSIM_API void cardsim_set_port(std::uint32_t port, std::uint8_t value);
@@ -75,6 +90,33 @@ CARDSIM_API void cardsim_start_trace(void);
 CARDSIM_API std::size_t cardsim_take_trace(char* buffer, std::size_t size);
 // Stops the trace and drops what was not taken.
 CARDSIM_API void cardsim_stop_trace(void);
+
+// The bank as a tool shows it, without a driver call (so nothing reaches the trace).
+enum CardsimPending {
+  kCardsimNothingPending,
+  kCardsimWaitPending,     // WaitForIRQ
+  kCardsimCosWaitPending,  // COSWaitForIRQ
+  kCardsimHandlerArmed,    // WDGHandleIRQ, until the next time-out
+};
+struct CardsimCardState {
+  std::uint32_t deviceId;
+  std::uint32_t base;
+  char name[256];  // at most 255 characters, terminated, as the panel shows them
+  std::uint32_t cosGroups;
+  int watchdog;
+  int queryFails;
+  int pending;                // a CardsimPending
+  std::uint32_t armedAction;  // with kCardsimHandlerArmed
+  // A watchdog card's watchdog: started (and not stopped since), its timeout, the time left to
+  // its time-out (-1 when none is due) and the running flag.
+  int watchdogStarted;
+  std::int64_t timeoutMs;
+  std::int64_t timeLeftMs;
+  int runningFlag;
+};
+CARDSIM_API int cardsim_card_count(void);
+// 1 with `state` filled; 0 for a card that does not exist.
+CARDSIM_API int cardsim_card_state(int card, CardsimCardState* state);
 
 // How many EmergencyReboot calls the bank has recorded (it never reboots anything).
 CARDSIM_API int cardsim_reboot_requests(void);

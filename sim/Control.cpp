@@ -61,6 +61,28 @@ int cardsim_set_wait_delay(int card, std::int64_t ms) {
   return Bank::Get().SetWaitDelay(card, ms) ? 1 : 0;
 }
 
+int cardsim_set_storm(int card, int on) { return Bank::Get().SetStorm(card, on != 0) ? 1 : 0; }
+
+int cardsim_set_irq_period(int card, std::int64_t ms) {
+  return Bank::Get().SetIrqPeriod(card, ms) ? 1 : 0;
+}
+
+int cardsim_set_input_period(int card, std::int64_t ms) {
+  return Bank::Get().SetInputPeriod(card, ms) ? 1 : 0;
+}
+
+int cardsim_set_temperature(int card, double value) {
+  return Bank::Get().SetTemperature(card, value) ? 1 : 0;
+}
+
+int cardsim_set_status(int card, std::uint32_t value) {
+  return Bank::Get().SetStatus(card, value) ? 1 : 0;
+}
+
+void cardsim_set_reboot_succeeds(int succeeds) { Bank::Get().SetRebootSucceeds(succeeds != 0); }
+
+int cardsim_expire_watchdog(int card) { return Bank::Get().ExpireWatchdog(card) ? 1 : 0; }
+
 void cardsim_set_port(std::uint32_t port, std::uint8_t value) { Bank::Get().SetPort(port, value); }
 
 void cardsim_start_trace(void) { Bank::Get().StartTrace(); }
@@ -74,3 +96,9 @@ void cardsim_stop_trace(void) { Bank::Get().StopTrace(); }
 int cardsim_reboot_requests(void) { return Bank::Get().RebootRequests(); }
 
 int cardsim_last_watchdog_action(int card) { return Bank::Get().LastWatchdogAction(card); }
+
+int cardsim_card_count(void) { return Bank::Get().CardCount(); }
+
+int cardsim_card_state(int card, CardsimCardState* state) {
+  return state != nullptr && Bank::Get().DescribeCard(card, *state) ? 1 : 0;
+}

@@ -28,4 +28,9 @@ void KeepBankLoaded() {
 #endif
 }
 
+#if !defined(_WIN32)
+// The channel is a named pipe of Windows; native tests call the commands directly.
+void OpenControlChannel() {}
+#endif
+
 }  // namespace cardsim

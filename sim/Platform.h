@@ -13,4 +13,8 @@ void ReportError(const std::string& line);
 // runs in an unloaded module (Windows: the DLL is pinned; elsewhere the bank is linked in).
 void KeepBankLoaded();
 
+// With CARDSIM_CONTROL=NAME in the environment, opens the control channel NAME on threads of
+// the bank's own (control/PipeServer.cpp); without it, or off Windows, nothing.
+void OpenControlChannel();
+
 }  // namespace cardsim

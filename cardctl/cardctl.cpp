@@ -1,0 +1,84 @@
+// cardctl: one command to a running simulated bank, or a check of a scenario file.
+//
+//   cardctl COMMAND [ARGUMENTS...]   to the bank of the program started with CARDSIM_CONTROL=NAME,
+//                                    the same NAME in cardctl's environment; "cardctl help"
+//                                    lists the commands
+//   cardctl check FILE               loads FILE as the bank would, and says what is wrong
+//
+// Exit code 0: done; 1: the bank refused the command, or the file is bad; 2: no bank reached,
+// or no command given. The answer goes to standard output, a refusal or problem to standard
+// error, one line.
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cardctl/Ask.h"
+#include "sim/Scenario.h"
+#include "sim/control/Protocol.h"
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kRefused = 1;
+constexpr int kNotReached = 2;
+
+constexpr const char* kUsage =
+    "usage: cardctl COMMAND [ARGUMENTS...]  (CARDSIM_CONTROL names the bank; cardctl help lists "
+    "the commands)\n"
+    "       cardctl check FILE\n";
+
+void Print(std::FILE* to, const std::string& line) { std::fputs((line + "\n").c_str(), to); }
+
+int Check(const std::string& path) {
+  const cardsim::LoadedScenario loaded = cardsim::ReadScenarioFile(path);
+  if (!loaded.error.empty()) {
+    Print(stderr, loaded.error);
+    return kRefused;
+  }
+  const std::size_t cards = loaded.scenario.cards.size();
+  Print(stdout, path + ": " + std::to_string(cards) + (cards == 1 ? " card" : " cards"));
+  return kDone;
+}
+
+int Send(const std::string& line) {
+  const char* name = std::getenv(cardsim::control::kChannelVariable);
+  if (name == nullptr || !cardsim::control::IsChannelName(name)) {
+    Print(stderr, std::string(cardsim::control::kErrorPrefix) + cardsim::control::kChannelVariable +
+                      " must name the control channel (1 to 64 letters, digits, '-', '_' or '.')");
+    return kNotReached;
+  }
+  const Reply reply = Ask(name, line);
+  const bool refused =
+      reply.lines.size() == 1 && reply.lines[0].starts_with(cardsim::control::kErrorPrefix);
+  for (const std::string& answer : reply.lines) Print(refused ? stderr : stdout, answer);
+  if (!reply.reached) return kNotReached;
+  return refused ? kRefused : kDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Lines end in '\n' alone, for the scripts that read them.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::fputs(kUsage, stderr);
+    return kNotReached;
+  }
+  if (args[0] == "check") {
+    if (args.size() != 2) {
+      std::fputs(kUsage, stderr);
+      return kNotReached;
+    }
+    return Check(args[1]);
+  }
+  std::string line = args[0];
+  for (std::size_t i = 1; i < args.size(); ++i) line += " " + args[i];
+  return Send(line);
+}

@@ -1,0 +1,325 @@
+// cardctl against the panel's real window: IrqPanel.exe started with its control channel on,
+// driven by cardctl.exe as a person at a second terminal would, and read from its real labels.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cardctl/Ask.h"
+#include "sim/control/Protocol.h"
+#include "tests/window/panel/Program.h"
+#include "tests/window/panel/WindowQuery.h"
+
+namespace {
+
+constexpr DWORD kGenerousMs = 30000;
+
+// Nothing live: events come only from cardctl.
+constexpr const char* kBank = R"(
+[[card]]
+device_id = 0x1234
+base = 0x280
+name = "Generic"
+
+[[card]]
+device_id = 0x7A10
+base = 0x2A0
+name = "COS One"
+
+[[card]]
+device_id = 0x7B00
+base = 0x300
+name = "Watchdog"
+)";
+
+struct Outcome {
+  DWORD exitCode = 0;
+  std::string out;
+  std::string err;
+};
+
+std::wstring Wide(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::string ReadAll(HANDLE pipe) {
+  std::string text;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+  return text;
+}
+
+// cardctl.exe with these arguments, in this process's environment, to its end.
+Outcome Cardctl(const std::string& arguments) {
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring folder(self);
+  folder.resize(folder.find_last_of(L"\\/") + 1);
+  std::wstring commandLine = L"\"" + folder + L"sim\\cardctl.exe\" " + Wide(arguments);
+
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE outRead = nullptr;
+  HANDLE outWrite = nullptr;
+  HANDLE errRead = nullptr;
+  HANDLE errWrite = nullptr;
+  CreatePipe(&outRead, &outWrite, &inherited, 1 << 16);
+  CreatePipe(&errRead, &errWrite, &inherited, 1 << 16);
+  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = outWrite;
+  startup.hStdError = errWrite;
+  PROCESS_INFORMATION process{};
+  Outcome run{~DWORD{0}, {}, {}};
+  const bool started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                                      CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+  CloseHandle(outWrite);
+  CloseHandle(errWrite);
+  if (started) {
+    run.out = ReadAll(outRead);
+    run.err = ReadAll(errRead);
+    WaitForSingleObject(process.hProcess, kGenerousMs);
+    GetExitCodeProcess(process.hProcess, &run.exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  CloseHandle(outRead);
+  CloseHandle(errRead);
+  return run;
+}
+
+// Every descendant window of `window` of this class.
+void CollectOfClass(HWND window, const char* className, std::vector<HWND>& found) {
+  for (HWND child : ChildrenOf(window)) {
+    if (_stricmp(ClassOf(child).c_str(), className) == 0) found.push_back(child);
+    CollectOfClass(child, className, found);
+  }
+}
+
+// Until `holds` or a generous time; whether it came to hold.
+template <typename Condition>
+bool Eventually(Condition holds) {
+  const ULONGLONG until = GetTickCount64() + kGenerousMs;
+  while (!holds()) {
+    if (GetTickCount64() > until) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
+class CardctlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    channel_ = "cardctl-test-" + std::to_string(GetCurrentProcessId());
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    scenario_ = std::wstring(folder) + Wide(channel_) + L".toml";
+    HANDLE file =
+        CreateFileW(scenario_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, kBank, static_cast<DWORD>(std::string(kBank).size()), &written, nullptr);
+    CloseHandle(file);
+    SetEnvironmentVariableW(L"CARDSIM_SCENARIO", scenario_.c_str());
+    SetEnvironmentVariableA(cardsim::control::kChannelVariable, channel_.c_str());
+
+    panel_ = std::make_unique<Program>(L"IrqPanel.exe", L"");
+    main_ = panel_->AwaitWindow("TALWDM Sample");
+    ASSERT_NE(main_, nullptr);
+  }
+
+  void TearDown() override {
+    panel_.reset();
+    SetEnvironmentVariableW(L"CARDSIM_SCENARIO", nullptr);
+    SetEnvironmentVariableA(cardsim::control::kChannelVariable, nullptr);
+    DeleteFileW(scenario_.c_str());
+  }
+
+  void Choose(int card) const {
+    HWND list = ChildrenOfClass("ComboBox").front();
+    SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(card), 0);
+    SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
+  }
+
+  void Click(const std::string& button) const {
+    HWND found = FindDescendant(main_, "Button", button);
+    ASSERT_NE(found, nullptr) << button;
+    SendMessageW(found, BM_CLICK, 0, 0);
+  }
+
+  std::vector<HWND> ChildrenOfClass(const char* className) const {
+    std::vector<HWND> found;
+    CollectOfClass(main_, className, found);
+    return found;
+  }
+
+  bool LabelShows(const std::string& text) const {
+    return FindDescendant(main_, "Static", text) != nullptr;
+  }
+
+  std::string LogView() const { return TextOf(ChildrenOfClass("Edit").front()); }
+
+  std::string channel_;
+  std::wstring scenario_;
+  std::unique_ptr<Program> panel_;
+  HWND main_ = nullptr;
+};
+
+TEST_F(CardctlTest, ThePanelCountsTheInterruptsCardctlRaises) {
+  Click("Detect Generic IRQs");
+  const Outcome irq = Cardctl("irq 0 3");
+  EXPECT_EQ(irq.exitCode, 0U) << irq.err;
+  EXPECT_EQ(irq.out, "3 of 3 interrupts taken\n");
+  EXPECT_EQ(irq.err, "");
+  EXPECT_TRUE(Eventually([&] { return LabelShows("3 IRQ(s) detected"); }));
+
+  const Outcome cards = Cardctl("cards");
+  EXPECT_EQ(cards.exitCode, 0U);
+  EXPECT_EQ(cards.out,
+            "0: device 0x1234, base 0x280, \"Generic\", generic, an interrupt wait pending\n"
+            "1: device 0x7A10, base 0x2A0, \"COS One\", change of state, 1 group, nothing pending\n"
+            "2: device 0x7B00, base 0x300, \"Watchdog\", watchdog, nothing pending\n");
+}
+
+TEST_F(CardctlTest, ThePanelShowsTheInputsCardctlSets) {
+  Choose(1);
+  Click("Detect COS IRQs");
+  const Outcome inputs = Cardctl("inputs 1 12 ab 0x5");
+  EXPECT_EQ(inputs.exitCode, 0U) << inputs.err;
+  EXPECT_EQ(inputs.out, "card 1's inputs are now 12 AB 05; a wait took them\n");
+  EXPECT_TRUE(Eventually([&] { return LabelShows("  12 AB 05"); }));
+}
+
+TEST_F(CardctlTest, ExpiringTheWatchdogDuringTheTimingTestIsAnEarlyTimeOut) {
+  Choose(2);
+  Click("Test Watchdog Timing");
+  const Outcome state = Cardctl("watchdog 2");
+  EXPECT_EQ(state.exitCode, 0U);
+  EXPECT_TRUE(state.out.starts_with("card 2: started, timeout 2000 ms, ")) << state.out;
+  // The test pets once a second; the first tick that finds the flag down says so.
+  const Outcome expire = Cardctl("expire 2");
+  EXPECT_EQ(expire.out, "the watchdog of card 2 timed out\n");
+  EXPECT_TRUE(Eventually([&] { return LogView().ends_with("Watchdog timed out early!\r\n\r\n"); }))
+      << LogView();
+}
+
+TEST_F(CardctlTest, AFailureIsOneLineOnStandardErrorWithItsExitCode) {
+  struct Case {
+    std::string arguments;
+    DWORD exitCode;
+    std::string err;
+  };
+  const std::string tooLong = "irq " + std::string(5000, '0');
+  const std::vector<Case> cases = {
+      {"frob 1", 1,
+       "error: unknown command 'frob'; the commands are cards, irq, inputs, storm, period, "
+       "input-period, fail, delay, temp, status, reboot, watchdog, expire, trace, help\n"},
+      {"irq 3", 1, "error: no card 3: the bank has cards 0 to 2\n"},
+      {"temp 0 40", 1, "error: card 0 is not a watchdog card\n"},
+      {tooLong, 1, "error: the line is longer than 4096 bytes\n"},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.arguments.substr(0, 20));
+    const Outcome run = Cardctl(each.arguments);
+    EXPECT_EQ(run.exitCode, each.exitCode);
+    EXPECT_EQ(run.err, each.err);
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(Cardctl("storm 0 off").exitCode, 0U) << "the bank keeps working";
+
+  SetEnvironmentVariableA(cardsim::control::kChannelVariable, "nosuch");
+  const Outcome nowhere = Cardctl("cards");
+  EXPECT_EQ(nowhere.exitCode, 2U);
+  EXPECT_EQ(nowhere.err,
+            "error: no control channel 'nosuch': no program runs with CARDSIM_CONTROL=nosuch\n");
+  EXPECT_EQ(nowhere.out, "");
+}
+
+// A raw client of the channel, which may send a line in parts.
+class Client {
+ public:
+  explicit Client(const std::string& channel) : pipe_(OpenChannel(channel, problem_)) {}
+  ~Client() {
+    if (Connected()) CloseHandle(pipe_);
+  }
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  bool Connected() const { return pipe_ != INVALID_HANDLE_VALUE; }
+  HANDLE Handle() const { return pipe_; }
+  void Send(const std::string& bytes) const {
+    DWORD written = 0;
+    WriteFile(pipe_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  }
+  // Up to and with the empty line that ends an answer.
+  std::string Answer() const {
+    std::string received;
+    char byte = 0;
+    DWORD got = 0;
+    while (!(received == "\n" || received.ends_with("\n\n")) &&
+           ReadFile(pipe_, &byte, 1, &got, nullptr) && got == 1) {
+      received += byte;
+    }
+    return received;
+  }
+
+ private:
+  std::string problem_;
+  HANDLE pipe_;
+};
+
+TEST_F(CardctlTest, TwoClientsAtOnceAndManyOneAfterAnother) {
+  const Client first(channel_);
+  ASSERT_TRUE(first.Connected());
+  first.Send("storm 0");  // the rest of its line comes later
+  const Client second(channel_);
+  ASSERT_TRUE(second.Connected());
+  second.Send("reboot fail\r\nwatchdog 1\n");
+  EXPECT_EQ(second.Answer(), "EmergencyReboot fails\n\n");
+  EXPECT_EQ(second.Answer(), "error: card 1 is not a watchdog card\n\n");
+  first.Send(" off\n");
+  EXPECT_EQ(first.Answer(), "card 0 no longer storms\n\n");
+
+  for (int client = 0; client < 50; ++client) {
+    const Reply reply = Ask(channel_, "reboot ok");
+    ASSERT_TRUE(reply.reached) << client;
+    EXPECT_EQ(reply.lines, std::vector<std::string>{"EmergencyReboot succeeds"});
+  }
+}
+
+TEST_F(CardctlTest, OnlyTheUserWhoRunsTheBankMayOpenIt) {
+  const Client client(channel_);
+  ASSERT_TRUE(client.Connected());
+  PSID owner = nullptr;
+  PACL access = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_EQ(GetSecurityInfo(client.Handle(), SE_KERNEL_OBJECT,
+                            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                            &access, nullptr, &descriptor),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  char user[256] = {};
+  DWORD size = 0;
+  ASSERT_TRUE(GetTokenInformation(token, TokenUser, user, sizeof user, &size));
+  CloseHandle(token);
+  const PSID self = reinterpret_cast<TOKEN_USER*>(user)->User.Sid;
+
+  EXPECT_TRUE(EqualSid(owner, self));
+  ASSERT_NE(access, nullptr);
+  ASSERT_EQ(access->AceCount, 1);
+  void* entry = nullptr;
+  ASSERT_TRUE(GetAce(access, 0, &entry));
+  const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+  EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+  EXPECT_TRUE(EqualSid(const_cast<DWORD*>(&allowed->SidStart), self));
+  LocalFree(descriptor);
+}
+
+}  // namespace
