@@ -195,6 +195,13 @@ def look(demo, browser_png, display_png):
     display = demo.read_until(r"virtual display (:\d+)").group(1)
     address = demo.read_until(r"^\s+(http://127\.0\.0\.1:\d+/\S*autoconnect=true\S*)$").group(1)
     print("The demo printed: " + address)
+    # The panel's own window, not Wine's first-run notice, is what the page must show.
+    try:
+        subprocess.run(["xdotool", "search", "--sync", "--name", "^TALWDM Sample$"],
+                       env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL,
+                       timeout=GENEROUS_S, check=True)
+    except (subprocess.CalledProcessError, subprocess.TimeoutExpired):
+        fail("the panel's window never showed on " + display)
 
     with tempfile.TemporaryDirectory() as profile:
         browser = Browser(address, profile)
