@@ -27,15 +27,11 @@ constexpr std::chrono::milliseconds kConditionSlice{10};
 
 Application* Application::Impl::current = nullptr;
 
-Application::Application() : impl_(std::make_unique<Impl>()) {
-  Impl& impl = *impl_;
-  handOff_ = std::make_shared<HandOff>([&impl] {
-    {
-      const std::lock_guard lock(impl.mutex);
-      impl.reportQueued = true;
-    }
-    impl.woken.notify_one();
-  });
+// The hand-off wakes the loop only while this object lives: Close, here at the end, returns
+// only after the last wake.
+Application::Application()
+    : handOff_(std::make_shared<HandOff>([this] { ReportQueued(); })),
+      impl_(std::make_unique<Impl>()) {
   if (Impl::current != nullptr) Fail("only one may exist at a time");
   Impl::current = this;
   SetCurrentHandOff(handOff_);
@@ -78,6 +74,14 @@ void Application::AdvanceBy(std::int64_t ms) {
   moveClockTo(targetMs);
   TakeInput();
   ProcessReports();
+}
+
+void Application::ReportQueued() {
+  {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->reportQueued = true;
+  }
+  impl_->woken.notify_one();
 }
 
 void Application::Post(std::function<void()> input) {

@@ -71,6 +71,8 @@ class Application {
  private:
   // Runs the input posted so far, in order.
   void TakeInput();
+  // A worker's thread: the hand-off queued a report.
+  void ReportQueued();
 
   std::shared_ptr<HandOff> handOff_;
   std::int64_t nowMs_ = 0;
