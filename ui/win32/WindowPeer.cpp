@@ -2,9 +2,9 @@
 
 #include <climits>
 #include <unordered_map>
-#include <vector>
 
 #include "ui/Control.h"
+#include "ui/win32/Layout.h"
 #include "ui/win32/Session.h"
 #include "ui/win32/Text.h"
 
@@ -23,10 +23,6 @@ std::unordered_map<HWND, WindowPeer*>& Peers() {
 // Child ids start above the dialog manager's own (IDOK, IDCANCEL, ...).
 constexpr int kFirstChildId = 100;
 
-bool IsContainer(ControlKind kind) {
-  return kind == ControlKind::Form || kind == ControlKind::Panel || kind == ControlKind::GroupBox;
-}
-
 // Tab order: tab stops by their number, then the rest (labels) in the order they were made.
 int TabKey(const Control& control) {
   const int order = control.GetPlacement().tabOrder;
@@ -38,16 +34,11 @@ int TabKey(const Control& control) {
 WindowPeer::WindowPeer(Control& control) : control_(control) {}
 
 WindowPeer::~WindowPeer() {
-  if (window_ == nullptr) return;
+  HWND window = window_;
+  if (window == nullptr) return;
   // Detached first, so the window's last messages never reach a peer half gone.
-  Peers().erase(window_);
-  SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
-  DestroyWindow(window_);
-}
-
-WindowPeer* WindowPeer::FromHandle(HWND window) {
-  const auto found = Peers().find(window);
-  return found != Peers().end() ? found->second : nullptr;
+  Detach();
+  DestroyWindow(window);
 }
 
 WindowPeer& WindowPeer::Of(const Control& control) {
@@ -72,24 +63,25 @@ void WindowPeer::Place(const Bounds& bounds) {
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void WindowPeer::LayOutChildren() {
+void WindowPeer::SetStyle(DWORD bits, bool on) {
+  if (window_ == nullptr) return;
+  const auto style = static_cast<DWORD>(GetWindowLongW(window_, GWL_STYLE));
+  SetWindowLongW(window_, GWL_STYLE, static_cast<LONG>(on ? style | bits : style & ~bits));
+}
+
+void WindowPeer::Create(const wchar_t* className, DWORD style, DWORD exStyle, const Bounds& bounds,
+                        HWND parent, HMENU menu) {
   const Session* session = Session::Current();
-  if (window_ == nullptr || session == nullptr) return;
-  const auto& container = static_cast<const Container&>(control_);
-  std::vector<Placement> placements;
-  placements.reserve(static_cast<std::size_t>(container.ControlCount()));
-  for (int i = 0; i < container.ControlCount(); ++i) {
-    Placement placement = container.Controls(i).GetPlacement();
-    placement.bounds = ScaleBounds(placement.bounds, session->Dpi());
-    placements.push_back(placement);
-  }
-  RECT client{};
-  GetClientRect(window_, &client);
-  const std::vector<Bounds> bounds =
-      LayOut(placements, designClient_, {client.right, client.bottom});
-  for (int i = 0; i < container.ControlCount(); ++i) {
-    Of(container.Controls(i)).Place(bounds[static_cast<std::size_t>(i)]);
-  }
+  if (session == nullptr) return;
+  HWND window = CreateWindowExW(exStyle, className, Widen(control_.Text()).c_str(), style,
+                                bounds.left, bounds.top, bounds.width, bounds.height, parent, menu,
+                                session->Instance(), nullptr);
+  if (window == nullptr) return;
+  window_ = window;
+  Peers()[window_] = this;
+  original_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowPeer::Procedure)));
+  SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(session->Font()), FALSE);
 }
 
 void WindowPeer::CreateChild(const wchar_t* className, DWORD style, DWORD exStyle,
@@ -98,28 +90,14 @@ void WindowPeer::CreateChild(const wchar_t* className, DWORD style, DWORD exStyl
   HWND parent = Of(*control_.Parent()).Handle();
   if (session == nullptr || parent == nullptr) return;
   static int nextId = kFirstChildId;
-  const Bounds bounds = ScaleBounds(control_.GetPlacement().bounds, session->Dpi());
+  Bounds bounds = ScaleBounds(control_.GetPlacement().bounds, session->Dpi());
+  bounds.height += extraHeight;
   // Clipped by its siblings: a label that overlaps a button never paints over it.
   style |= WS_CHILD | WS_CLIPSIBLINGS | (control_.Visible() ? WS_VISIBLE : 0) |
            (control_.Enabled() ? 0 : WS_DISABLED);
-  HWND window = CreateWindowExW(exStyle, className, Widen(control_.Text()).c_str(), style,
-                                bounds.left, bounds.top, bounds.width, bounds.height + extraHeight,
-                                parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)),
-                                session->Instance(), nullptr);
-  if (window == nullptr) return;
-  Adopt(window, {bounds.width, bounds.height});
-  TakeTabPlace();
-}
-
-void WindowPeer::Adopt(HWND window, Size designClient) {
-  window_ = window;
-  designClient_ = designClient;
-  Peers()[window_] = this;
-  original_ = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowPeer::Procedure)));
-  if (const Session* session = Session::Current()) {
-    SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(session->Font()), FALSE);
-  }
+  Create(className, style, exStyle, bounds, parent,
+         reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)));
+  if (window_ != nullptr) TakeTabPlace();
 }
 
 void WindowPeer::TakeTabPlace() {
@@ -137,18 +115,23 @@ void WindowPeer::TakeTabPlace() {
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void WindowPeer::SetStyle(DWORD bits, bool on) {
-  if (window_ == nullptr) return;
-  const auto style = static_cast<DWORD>(GetWindowLongW(window_, GWL_STYLE));
-  SetWindowLongW(window_, GWL_STYLE, static_cast<LONG>(on ? style | bits : style & ~bits));
-}
-
 bool WindowPeer::OnNotify(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 
 bool WindowPeer::OnMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 
 LRESULT WindowPeer::CallOriginal(UINT message, WPARAM wParam, LPARAM lParam) {
   return CallWindowProcW(original_, window_, message, wParam, lParam);
+}
+
+WindowPeer* WindowPeer::FromHandle(HWND window) {
+  const auto found = Peers().find(window);
+  return found != Peers().end() ? found->second : nullptr;
+}
+
+void WindowPeer::Detach() {
+  Peers().erase(window_);
+  SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
+  window_ = nullptr;
 }
 
 LRESULT CALLBACK WindowPeer::Procedure(HWND window, UINT message, WPARAM wParam,
@@ -159,6 +142,7 @@ LRESULT CALLBACK WindowPeer::Procedure(HWND window, UINT message, WPARAM wParam,
 }
 
 LRESULT WindowPeer::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+  // A handler may destroy the window, and with it what the peer knows of it.
   HWND window = window_;
   const WNDPROC original = original_;
   HWND child = nullptr;
@@ -179,12 +163,10 @@ LRESULT WindowPeer::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
       child = reinterpret_cast<HWND>(lParam);
       break;
     case WM_SIZE:
-      if (IsContainer(control_.Kind()) && wParam != SIZE_MINIMIZED) LayOutChildren();
+      if (wParam != SIZE_MINIMIZED) Resized();
       break;
     case WM_NCDESTROY:
-      Peers().erase(window);
-      SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
-      window_ = nullptr;
+      Detach();
       return CallWindowProcW(original, window, message, wParam, lParam);
     default:
       break;
