@@ -1,24 +1,16 @@
 #include "ui/win32/WindowPeer.h"
 
 #include <climits>
-#include <unordered_map>
 
 #include "ui/Control.h"
 #include "ui/win32/Layout.h"
 #include "ui/win32/Session.h"
 #include "ui/win32/Text.h"
+#include "ui/win32/WindowProcedure.h"
 
 namespace ui::win32 {
 
 namespace {
-
-// This backend's windows and their peers, on the window's thread. Every message to one of them
-// looks its peer up, and under Wine a window property would make that a round trip to Wine's
-// server. Never destroyed, so a window that goes during the program's exit still finds it.
-std::unordered_map<HWND, WindowPeer*>& Peers() {
-  static auto* const peers = new std::unordered_map<HWND, WindowPeer*>;
-  return *peers;
-}
 
 // Child ids start above the dialog manager's own (IDOK, IDCANCEL, ...).
 constexpr int kFirstChildId = 100;
@@ -27,6 +19,13 @@ constexpr int kFirstChildId = 100;
 int TabKey(const Control& control) {
   const int order = control.GetPlacement().tabOrder;
   return order >= 0 ? order : INT_MAX;
+}
+
+// What a window's class makes of a message: its own procedure's answer, or for our classes
+// the default one.
+LRESULT Forward(WNDPROC original, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return original != nullptr ? CallWindowProcW(original, window, message, wParam, lParam)
+                             : DefWindowProcW(window, message, wParam, lParam);
 }
 
 }  // namespace
@@ -73,14 +72,18 @@ void WindowPeer::Create(const wchar_t* className, DWORD style, DWORD exStyle, co
                         HWND parent, HMENU menu) {
   const Session* session = Session::Current();
   if (session == nullptr) return;
+  // Our classes take the peer at WM_NCCREATE; the standard ones ignore it.
   HWND window = CreateWindowExW(exStyle, className, Widen(control_.Text()).c_str(), style,
                                 bounds.left, bounds.top, bounds.width, bounds.height, parent, menu,
-                                session->Instance(), nullptr);
+                                session->Instance(), this);
   if (window == nullptr) return;
-  window_ = window;
-  Peers()[window_] = this;
-  original_ = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowPeer::Procedure)));
+  if (window_ == nullptr) {
+    // A standard control: its user data first, so that its new procedure always finds the peer.
+    window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    original_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProcedure<WindowPeer>)));
+  }
   SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(session->Font()), FALSE);
 }
 
@@ -120,33 +123,30 @@ bool WindowPeer::OnNotify(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 bool WindowPeer::OnMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 
 LRESULT WindowPeer::CallOriginal(UINT message, WPARAM wParam, LPARAM lParam) {
-  return CallWindowProcW(original_, window_, message, wParam, lParam);
+  return Forward(original_, window_, message, wParam, lParam);
 }
 
-WindowPeer* WindowPeer::FromHandle(HWND window) {
-  const auto found = Peers().find(window);
-  return found != Peers().end() ? found->second : nullptr;
+WindowPeer* WindowPeer::ChildPeer(HWND child) const {
+  if (child == nullptr || GetParent(child) != window_) return nullptr;
+  return reinterpret_cast<WindowPeer*>(GetWindowLongPtrW(child, GWLP_USERDATA));
 }
 
 void WindowPeer::Detach() {
-  Peers().erase(window_);
-  SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
+  if (original_ != nullptr) {
+    SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
+  }
+  SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
   window_ = nullptr;
 }
 
-LRESULT CALLBACK WindowPeer::Procedure(HWND window, UINT message, WPARAM wParam,
-                                       LPARAM lParam) noexcept {
-  WindowPeer* peer = FromHandle(window);
-  return peer != nullptr ? peer->Dispatch(message, wParam, lParam)
-                         : DefWindowProcW(window, message, wParam, lParam);
-}
-
-LRESULT WindowPeer::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT WindowPeer::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   // A handler may destroy the window, and with it what the peer knows of it.
-  HWND window = window_;
   const WNDPROC original = original_;
   HWND child = nullptr;
   switch (message) {
+    case WM_NCCREATE:
+      window_ = window;
+      break;
     case WM_COMMAND:
       child = reinterpret_cast<HWND>(lParam);
       break;
@@ -167,16 +167,16 @@ LRESULT WindowPeer::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_NCDESTROY:
       Detach();
-      return CallWindowProcW(original, window, message, wParam, lParam);
+      return Forward(original, window, message, wParam, lParam);
     default:
       break;
   }
   LRESULT result = 0;
-  if (WindowPeer* target = FromHandle(child); target != nullptr && target != this) {
+  if (WindowPeer* target = ChildPeer(child); target != nullptr) {
     if (target->OnNotify(message, wParam, lParam, result)) return result;
   }
   if (OnMessage(message, wParam, lParam, result)) return result;
-  return CallWindowProcW(original, window, message, wParam, lParam);
+  return Forward(original, window, message, wParam, lParam);
 }
 
 }  // namespace ui::win32

@@ -1,9 +1,10 @@
 #pragma once
 
-// The peer of a control that is a real window. It creates the window in its parent's, keeps it
-// in step with the control, and sees its messages before the window class does (the window is
-// subclassed). Containers pass their children's notifications on to the child's peer. Window
-// thread only.
+// The peer of a control that is a real window. It creates the window, keeps it in step with the
+// control, and handles its messages before the window class does: a window of one of our classes
+// has the peer from WM_NCCREATE on, a standard control is subclassed once made. The peer is in
+// the window's user data (see WindowProcedure.h). A parent passes its children's notifications
+// on to the child's peer. Window thread only.
 
 #include <windows.h>
 
@@ -37,6 +38,9 @@ class WindowPeer : public ControlPeer {
   // Sets or clears style bits of the window.
   void SetStyle(DWORD bits, bool on);
 
+  // Every message to the window, from its window procedure.
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
  protected:
   explicit WindowPeer(Control& control);
 
@@ -60,11 +64,9 @@ class WindowPeer : public ControlPeer {
   LRESULT CallOriginal(UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
-  // The peer of one of this backend's windows, or null.
-  static WindowPeer* FromHandle(HWND window);
-  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam,
-                                    LPARAM lParam) noexcept;
-  LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+  // The peer of a child of this window that sent it a notification, or null (a drop-down
+  // list's own window, say).
+  WindowPeer* ChildPeer(HWND child) const;
   // Puts the window after the siblings that come before it in tab order.
   void TakeTabPlace();
   // From here on the window's messages go straight to its class.
@@ -72,6 +74,7 @@ class WindowPeer : public ControlPeer {
 
   Control& control_;
   HWND window_ = nullptr;
+  // A standard control's own procedure, which the peer's comes before; null for our classes.
   WNDPROC original_ = nullptr;
 };
 
