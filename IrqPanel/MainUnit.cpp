@@ -15,14 +15,8 @@
 namespace {
 
 using ui::Align;
-using ui::Placement;
 
-constexpr ui::Anchors kLeftTop{};
 constexpr ui::Anchors kAllSides{true, true, true, true};
-
-Placement At(int left, int top, int width, int height, int tabOrder = -1) {
-  return {{left, top, width, height}, tabOrder, Align::None, kLeftTop};
-}
 
 // More cards than any bus holds: a count beyond this is a faulty answer, and listing billions
 // of entries would exhaust memory; the panel lists the first ones.
@@ -53,30 +47,33 @@ std::uint32_t CardCount() { return std::min(GetNumCards(), kMaxCards); }
 
 TMainForm::TMainForm()
     : ui::Form("TALWDM Sample", 608, 412),
-      LogMemo(*this, {{369, 40, 231, 345}, 0, Align::Client, kLeftTop}),
-      Panel2(*this, {{0, 0, 600, 40}, 1, Align::Top, kLeftTop}, "Panel2"),
-      CardCombo(Panel2, {{8, 8, 584, 21}, 0, Align::None, kAllSides}),
-      ControlPanel(*this, {{0, 40, 369, 345}, 2, Align::Left, kLeftTop}),
-      WDGGroup(ControlPanel, At(188, 0, 169, 337, 0), "Watchdog"),
-      COSGroup(ControlPanel, At(8, 128, 169, 65, 1), "Change-Of-State"),
-      GenGroup(ControlPanel, At(8, 0, 169, 105, 2), "Generic"),
-      GenIRQButton(GenGroup, At(8, 16, 153, 25, 0), "Detect Generic IRQs"),
-      GenIRQLabel(GenGroup, At(8, 40, 153, 17)),
-      AbortButton(GenGroup, At(8, 72, 153, 25, 1), "Abort IRQ Detect"),
-      COSIRQButton(COSGroup, At(8, 16, 153, 25, 0), "Detect COS IRQs"),
-      COSDataLabel(COSGroup, At(8, 40, 153, 17)),
-      WDGIRQButton(WDGGroup, At(8, 16, 153, 24, 0), "Handle Watchdog IRQ"),
-      MostlySoftRestartRadio(WDGGroup, At(8, 40, 153, 16, 2), "\"Mostly Soft\" Restart"),
-      SoftRestartRadio(WDGGroup, At(8, 56, 153, 16, 1), "\"Soft\" Restart"),
-      NoRestartRadio(WDGGroup, At(8, 72, 153, 16, 4), "Do Not Restart"),
-      DisableWDGCheck(WDGGroup, At(8, 88, 153, 16, 3), "Disable Watchdog Timer"),
-      GoWDGButton(WDGGroup, At(8, 120, 153, 25, 5), "Test Watchdog Timing"),
-      CancelWDGButton(WDGGroup, At(8, 152, 153, 25, 6), "Cancel Watchdog Timing"),
-      TempButton(WDGGroup, At(8, 192, 153, 25, 7), "Read Temp"),
-      TempLabel(WDGGroup, At(8, 216, 153, 17)),
-      StatusButton(WDGGroup, At(8, 248, 153, 25, 8), "Read Status"),
-      StatusLabel(WDGGroup, At(8, 272, 153, 17)),
-      RebootButton(WDGGroup, At(8, 304, 153, 25, 9), "Reboot") {
+      LogMemo(*this, {.bounds = {369, 40, 231, 345}, .tabOrder = 0, .align = Align::Client}),
+      Panel2(*this, {.bounds = {0, 0, 600, 40}, .tabOrder = 1, .align = Align::Top}, "Panel2"),
+      CardCombo(Panel2, {.bounds = {8, 8, 584, 21}, .tabOrder = 0, .anchors = kAllSides}),
+      ControlPanel(*this, {.bounds = {0, 40, 369, 345}, .tabOrder = 2, .align = Align::Left}),
+      WDGGroup(ControlPanel, {.bounds = {188, 0, 169, 337}, .tabOrder = 0}, "Watchdog"),
+      COSGroup(ControlPanel, {.bounds = {8, 128, 169, 65}, .tabOrder = 1}, "Change-Of-State"),
+      GenGroup(ControlPanel, {.bounds = {8, 0, 169, 105}, .tabOrder = 2}, "Generic"),
+      GenIRQButton(GenGroup, {.bounds = {8, 16, 153, 25}, .tabOrder = 0}, "Detect Generic IRQs"),
+      GenIRQLabel(GenGroup, {.bounds = {8, 40, 153, 17}}),
+      AbortButton(GenGroup, {.bounds = {8, 72, 153, 25}, .tabOrder = 1}, "Abort IRQ Detect"),
+      COSIRQButton(COSGroup, {.bounds = {8, 16, 153, 25}, .tabOrder = 0}, "Detect COS IRQs"),
+      COSDataLabel(COSGroup, {.bounds = {8, 40, 153, 17}}),
+      WDGIRQButton(WDGGroup, {.bounds = {8, 16, 153, 24}, .tabOrder = 0}, "Handle Watchdog IRQ"),
+      MostlySoftRestartRadio(WDGGroup, {.bounds = {8, 40, 153, 16}, .tabOrder = 2},
+                             "\"Mostly Soft\" Restart"),
+      SoftRestartRadio(WDGGroup, {.bounds = {8, 56, 153, 16}, .tabOrder = 1}, "\"Soft\" Restart"),
+      NoRestartRadio(WDGGroup, {.bounds = {8, 72, 153, 16}, .tabOrder = 4}, "Do Not Restart"),
+      DisableWDGCheck(WDGGroup, {.bounds = {8, 88, 153, 16}, .tabOrder = 3},
+                      "Disable Watchdog Timer"),
+      GoWDGButton(WDGGroup, {.bounds = {8, 120, 153, 25}, .tabOrder = 5}, "Test Watchdog Timing"),
+      CancelWDGButton(WDGGroup, {.bounds = {8, 152, 153, 25}, .tabOrder = 6},
+                      "Cancel Watchdog Timing"),
+      TempButton(WDGGroup, {.bounds = {8, 192, 153, 25}, .tabOrder = 7}, "Read Temp"),
+      TempLabel(WDGGroup, {.bounds = {8, 216, 153, 17}}),
+      StatusButton(WDGGroup, {.bounds = {8, 248, 153, 25}, .tabOrder = 8}, "Read Status"),
+      StatusLabel(WDGGroup, {.bounds = {8, 272, 153, 17}}),
+      RebootButton(WDGGroup, {.bounds = {8, 304, 153, 25}, .tabOrder = 9}, "Reboot") {
   SoftRestartRadio.SetChecked(true);
   WDGTime.SetInterval(kWaitIntervalMs);
   WDGTime.SetOnTimer([this] { WDGPetTimer(); });

@@ -2,14 +2,11 @@
 
 #include <utility>
 
-#include "ui/Backend.h"
-
 namespace ui {
 
 Control::Control(ControlKind kind, Container* parent, const Placement& placement, std::string text)
     : kind_(kind), parent_(parent), placement_(placement), text_(std::move(text)) {
   if (parent_ != nullptr) parent_->children_.push_back(this);
-  peer_ = CreateControlPeer(*this);
 }
 
 Control::~Control() {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/ControlPeer.h"
@@ -41,6 +42,8 @@ class Control {
   ControlPeer* Peer() const { return peer_.get(); }
 
  protected:
+  // From the end of each kind's constructor, with its backend's CreatePeer.
+  void SetPeer(std::unique_ptr<ControlPeer> peer) { peer_ = std::move(peer); }
   // For controls whose text changes in other ways (a memo's appends and user edits).
   std::string& MutableText() { return text_; }
 

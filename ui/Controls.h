@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/Backend.h"
 #include "ui/Control.h"
 
 namespace ui {
@@ -15,26 +16,34 @@ namespace ui {
 class Panel : public Container {
  public:
   Panel(Container& parent, const Placement& placement, std::string caption = {})
-      : Container(ControlKind::Panel, &parent, placement, std::move(caption)) {}
+      : Container(ControlKind::Panel, &parent, placement, std::move(caption)) {
+    SetPeer(CreatePeer(*this));
+  }
 };
 
 class GroupBox : public Container {
  public:
   GroupBox(Container& parent, const Placement& placement, std::string caption)
-      : Container(ControlKind::GroupBox, &parent, placement, std::move(caption)) {}
+      : Container(ControlKind::GroupBox, &parent, placement, std::move(caption)) {
+    SetPeer(CreatePeer(*this));
+  }
 };
 
 // Fixed size; the backend shows the text at the label's bottom edge.
 class Label : public Control {
  public:
   Label(Container& parent, const Placement& placement)
-      : Control(ControlKind::Label, &parent, placement, {}) {}
+      : Control(ControlKind::Label, &parent, placement, {}) {
+    SetPeer(CreatePeer(*this));
+  }
 };
 
 class Button : public Control {
  public:
   Button(Container& parent, const Placement& placement, std::string caption)
-      : Control(ControlKind::Button, &parent, placement, std::move(caption)) {}
+      : Control(ControlKind::Button, &parent, placement, std::move(caption)) {
+    SetPeer(CreatePeer(*this));
+  }
 
   std::function<void()> OnClick;
   // The user's click: runs OnClick.
@@ -45,7 +54,9 @@ class Button : public Control {
 class RadioButton : public Control {
  public:
   RadioButton(Container& parent, const Placement& placement, std::string caption)
-      : Control(ControlKind::RadioButton, &parent, placement, std::move(caption)) {}
+      : Control(ControlKind::RadioButton, &parent, placement, std::move(caption)) {
+    SetPeer(CreatePeer(*this));
+  }
 
   bool Checked() const { return checked_; }
   void SetChecked(bool checked);
@@ -58,7 +69,9 @@ class RadioButton : public Control {
 class CheckBox : public Control {
  public:
   CheckBox(Container& parent, const Placement& placement, std::string caption)
-      : Control(ControlKind::CheckBox, &parent, placement, std::move(caption)) {}
+      : Control(ControlKind::CheckBox, &parent, placement, std::move(caption)) {
+    SetPeer(CreatePeer(*this));
+  }
 
   bool Checked() const { return checked_; }
   void SetChecked(bool checked);
@@ -72,7 +85,9 @@ class CheckBox : public Control {
 class ComboBox : public Control {
  public:
   ComboBox(Container& parent, const Placement& placement)
-      : Control(ControlKind::ComboBox, &parent, placement, {}) {}
+      : Control(ControlKind::ComboBox, &parent, placement, {}) {
+    SetPeer(CreatePeer(*this));
+  }
 
   void Clear();
   void Add(std::string item);
@@ -96,7 +111,9 @@ class ComboBox : public Control {
 class Memo : public Control {
  public:
   Memo(Container& parent, const Placement& placement)
-      : Control(ControlKind::Memo, &parent, placement, {}) {}
+      : Control(ControlKind::Memo, &parent, placement, {}) {
+    SetPeer(CreatePeer(*this));
+  }
 
   // Replaces the whole text and clears Modified.
   void Replace(std::string text);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ui/Backend.h"
 #include "ui/HandOff.h"
 
 namespace ui {
@@ -18,7 +19,9 @@ Placement OuterSize(int width, int height) {
 
 Form::Form(std::string caption, int outerWidth, int outerHeight)
     : Container(ControlKind::Form, nullptr, OuterSize(outerWidth, outerHeight),
-                std::move(caption)) {}
+                std::move(caption)) {
+  SetPeer(CreatePeer(*this));
+}
 
 void Form::Create() {
   if (created_) return;

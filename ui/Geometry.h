@@ -23,11 +23,13 @@ struct Anchors {
   bool bottom = false;
 };
 
+// Every member has a default, so a placement names only what differs from it:
+// {.bounds = {8, 16, 153, 25}, .tabOrder = 0}.
 struct Placement {
-  Bounds bounds;
+  Bounds bounds{};
   int tabOrder = -1;  // -1: not a tab stop (labels)
   Align align = Align::None;
-  Anchors anchors;
+  Anchors anchors{};
 };
 
 }  // namespace ui

@@ -1,4 +1,4 @@
-// The headless control peer shows nothing; it counts what it is told.
+// The headless control peer, the same for every kind: it shows nothing and counts what it is told.
 
 #include "ui/Backend.h"
 #include "ui/Control.h"
@@ -26,11 +26,19 @@ class CountingPeer final : public ControlPeer {
   std::size_t count_ = 0;
 };
 
+std::unique_ptr<ControlPeer> Counting() { return std::make_unique<CountingPeer>(); }
+
 }  // namespace
 
-std::unique_ptr<ControlPeer> CreateControlPeer(Control& /*control*/) {
-  return std::make_unique<CountingPeer>();
-}
+std::unique_ptr<ControlPeer> CreatePeer(Form& /*form*/) { return Counting(); }
+std::unique_ptr<ControlPeer> CreatePeer(Panel& /*panel*/) { return Counting(); }
+std::unique_ptr<ControlPeer> CreatePeer(GroupBox& /*groupBox*/) { return Counting(); }
+std::unique_ptr<ControlPeer> CreatePeer(Label& /*label*/) { return Counting(); }
+std::unique_ptr<ControlPeer> CreatePeer(Button& /*button*/) { return Counting(); }
+std::unique_ptr<ControlPeer> CreatePeer(RadioButton& /*radioButton*/) { return Counting(); }
+std::unique_ptr<ControlPeer> CreatePeer(CheckBox& /*checkBox*/) { return Counting(); }
+std::unique_ptr<ControlPeer> CreatePeer(ComboBox& /*comboBox*/) { return Counting(); }
+std::unique_ptr<ControlPeer> CreatePeer(Memo& /*memo*/) { return Counting(); }
 
 std::size_t headless::Notifications(const Control& control) {
   const auto* peer = dynamic_cast<const CountingPeer*>(control.Peer());

@@ -1,8 +1,8 @@
 #include "ui/win32/Application.h"
 
 #include "ui/Form.h"
+#include "ui/win32/ContainerPeer.h"
 #include "ui/win32/Session.h"
-#include "ui/win32/WindowPeer.h"
 
 namespace ui::win32 {
 
@@ -28,7 +28,7 @@ HWND WindowOf(const Control& control) {
 void Application::Show(Form& form) {
   HWND window = WindowOf(form);
   if (window == nullptr) return;
-  WindowPeer::Of(form).LayOutChildren();
+  ContainerPeer::Of(form).LayOutChildren();
   ShowWindow(window, SW_SHOWNORMAL);
   UpdateWindow(window);
 }

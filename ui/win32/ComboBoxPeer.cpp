@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
+#include "ui/Backend.h"
 #include "ui/Controls.h"
-#include "ui/win32/Peers.h"
 #include "ui/win32/Session.h"
 #include "ui/win32/Text.h"
 #include "ui/win32/WindowPeer.h"
@@ -59,7 +59,7 @@ LRESULT CALLBACK KeepInWorkArea(HWND list, UINT message, WPARAM wParam, LPARAM l
 
 class ComboBoxPeer final : public WindowPeer {
  public:
-  explicit ComboBoxPeer(Control& comboBox) : WindowPeer(comboBox) {
+  explicit ComboBoxPeer(ComboBox& comboBox) : WindowPeer(comboBox), comboBox_(comboBox) {
     CreateChild(L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, ListHeight());
     // The closed box's height follows from the font, as the placement's height does.
     SendMessageW(Handle(), CB_SETITEMHEIGHT, 0, Scaled(kItemHeight));
@@ -90,7 +90,7 @@ class ComboBoxPeer final : public WindowPeer {
   }
 
   void ItemAdded(std::size_t index) override {
-    const std::wstring item = Widen(Combo().Item(static_cast<int>(index)));
+    const std::wstring item = Widen(comboBox_.Item(static_cast<int>(index)));
     SendMessageW(Handle(), CB_INSERTSTRING, index, reinterpret_cast<LPARAM>(item.c_str()));
     const int textWidth = TextWidth(item);
     if (textWidth <= widestText_) return;
@@ -103,7 +103,7 @@ class ComboBoxPeer final : public WindowPeer {
 
   // CB_SETCURSEL sends no change notification, as a selection from code must not.
   void ItemIndexChanged() override {
-    SendMessageW(Handle(), CB_SETCURSEL, static_cast<WPARAM>(Combo().ItemIndex()), 0);
+    SendMessageW(Handle(), CB_SETCURSEL, static_cast<WPARAM>(comboBox_.ItemIndex()), 0);
   }
 
   void Place(const Bounds& bounds) override {
@@ -113,14 +113,12 @@ class ComboBoxPeer final : public WindowPeer {
  protected:
   bool OnNotify(UINT message, WPARAM wParam, LPARAM /*lParam*/, LRESULT& result) override {
     if (message != WM_COMMAND || HIWORD(wParam) != CBN_SELCHANGE) return false;
-    Combo().UserSelect(static_cast<int>(SendMessageW(Handle(), CB_GETCURSEL, 0, 0)));
+    comboBox_.UserSelect(static_cast<int>(SendMessageW(Handle(), CB_GETCURSEL, 0, 0)));
     result = 0;
     return true;
   }
 
  private:
-  ComboBox& Combo() const { return static_cast<ComboBox&>(GetControl()); }
-
   int TextWidth(const std::wstring& text) const {
     SIZE size{};
     if (measure_ == nullptr ||
@@ -130,14 +128,19 @@ class ComboBoxPeer final : public WindowPeer {
     return size.cx;
   }
 
+  ComboBox& comboBox_;
   HDC measure_ = nullptr;  // holds the list's font
   int widestText_ = 0;     // of the entries so far
 };
 
 }  // namespace
 
-std::unique_ptr<ControlPeer> MakeComboBoxPeer(Control& comboBox) {
-  return std::make_unique<ComboBoxPeer>(comboBox);
+}  // namespace ui::win32
+
+namespace ui {
+
+std::unique_ptr<ControlPeer> CreatePeer(ComboBox& comboBox) {
+  return std::make_unique<win32::ComboBoxPeer>(comboBox);
 }
 
-}  // namespace ui::win32
+}  // namespace ui

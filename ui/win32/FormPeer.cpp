@@ -2,34 +2,29 @@
 // asks the form before it closes, at a close request or at the end of the Windows session, and
 // hands the keyboard focus back to the control that had it.
 
+#include "ui/Backend.h"
 #include "ui/Form.h"
-#include "ui/win32/Peers.h"
+#include "ui/win32/ContainerPeer.h"
 #include "ui/win32/Session.h"
-#include "ui/win32/Text.h"
-#include "ui/win32/WindowPeer.h"
 
 namespace ui::win32 {
 
 namespace {
 
-class FormPeer final : public WindowPeer {
+class FormPeer final : public ContainerPeer {
  public:
-  explicit FormPeer(Control& form) : WindowPeer(form) {
+  explicit FormPeer(Form& form) : ContainerPeer(form), form_(form) {
     const Session* session = Session::Current();
     if (session == nullptr) return;
     const Bounds& outer = form.GetPlacement().bounds;
     const int width = session->Scale(outer.width);
     const int height = session->Scale(outer.height);
-    HWND window = CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, Widen(form.Text()).c_str(),
-                                  WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                                  (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                                  (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height,
-                                  nullptr, nullptr, session->Instance(), nullptr);
-    if (window == nullptr) return;
+    Create(kFormClass, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT,
+           {(GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+            (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height},
+           nullptr, nullptr);
     // The children's places were made for the client area of this outer size.
-    RECT client{};
-    GetClientRect(window, &client);
-    Adopt(window, {client.right, client.bottom});
+    KeepDesignClient();
   }
 
  protected:
@@ -71,7 +66,7 @@ class FormPeer final : public WindowPeer {
  private:
   // The form's close path; when the form allows it, the window goes.
   void Close() {
-    if (static_cast<Form&>(GetControl()).UserClose()) DestroyWindow(Handle());
+    if (form_.UserClose()) DestroyWindow(Handle());
   }
 
   void SaveFocus() {
@@ -79,13 +74,18 @@ class FormPeer final : public WindowPeer {
     if (focus != nullptr && IsChild(Handle(), focus)) focus_ = focus;
   }
 
+  Form& form_;
   HWND focus_ = nullptr;  // the control that had the focus when the window was last left
 };
 
 }  // namespace
 
-std::unique_ptr<ControlPeer> MakeFormPeer(Control& form) {
-  return std::make_unique<FormPeer>(form);
+}  // namespace ui::win32
+
+namespace ui {
+
+std::unique_ptr<ControlPeer> CreatePeer(Form& form) {
+  return std::make_unique<win32::FormPeer>(form);
 }
 
-}  // namespace ui::win32
+}  // namespace ui

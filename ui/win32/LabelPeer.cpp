@@ -1,8 +1,8 @@
 // Labels: owner-drawn STATIC windows of a fixed size that show their text at the bottom edge.
 // The text is still the window's own, for anything that reads it.
 
-#include "ui/Control.h"
-#include "ui/win32/Peers.h"
+#include "ui/Backend.h"
+#include "ui/Controls.h"
 #include "ui/win32/Text.h"
 #include "ui/win32/WindowPeer.h"
 
@@ -17,7 +17,7 @@ constexpr UINT kFrameMs = 16;
 
 class LabelPeer final : public WindowPeer {
  public:
-  explicit LabelPeer(Control& label) : WindowPeer(label) {
+  explicit LabelPeer(Label& label) : WindowPeer(label), label_(label) {
     CreateChild(L"STATIC", SS_OWNERDRAW, 0);
   }
 
@@ -25,7 +25,7 @@ class LabelPeer final : public WindowPeer {
   // itself; a paint within a frame shows the latest.
   void TextChanged() override {
     if (Handle() == nullptr) return;
-    const std::wstring text = Widen(GetControl().Text());
+    const std::wstring text = Widen(label_.Text());
     DefWindowProcW(Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
     RepaintSoon();
   }
@@ -41,10 +41,10 @@ class LabelPeer final : public WindowPeer {
     const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
     FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
     SetBkMode(item.hDC, TRANSPARENT);
-    SetTextColor(item.hDC, GetSysColor(GetControl().Enabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    SetTextColor(item.hDC, GetSysColor(label_.Enabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     const auto font = reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0));
     const HGDIOBJ previous = SelectObject(item.hDC, font);
-    const std::wstring text = Widen(GetControl().Text());
+    const std::wstring text = Widen(label_.Text());
     RECT area = item.rcItem;
     DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &area,
               DT_LEFT | DT_BOTTOM | DT_SINGLELINE);
@@ -70,13 +70,18 @@ class LabelPeer final : public WindowPeer {
     if (!repaintArmed_) InvalidateRect(Handle(), nullptr, TRUE);
   }
 
+  const Label& label_;
   bool repaintArmed_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<ControlPeer> MakeLabelPeer(Control& label) {
-  return std::make_unique<LabelPeer>(label);
+}  // namespace ui::win32
+
+namespace ui {
+
+std::unique_ptr<ControlPeer> CreatePeer(Label& label) {
+  return std::make_unique<win32::LabelPeer>(label);
 }
 
-}  // namespace ui::win32
+}  // namespace ui

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
+#include "ui/Backend.h"
 #include "ui/Controls.h"
-#include "ui/win32/Peers.h"
 #include "ui/win32/Text.h"
 #include "ui/win32/WindowPeer.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 class MemoPeer final : public WindowPeer {
  public:
-  explicit MemoPeer(Control& memo) : WindowPeer(memo) {
+  explicit MemoPeer(Memo& memo) : WindowPeer(memo), memo_(memo) {
     CreateChild(L"EDIT", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP,
                 WS_EX_CLIENTEDGE);
     // The default limit would silently cut a long log.
@@ -31,7 +31,7 @@ class MemoPeer final : public WindowPeer {
 
   void TextAppended(std::size_t from) override {
     const Own own(*this);
-    const std::wstring added = Widen(std::string_view(Memo().Text()).substr(from));
+    const std::wstring added = Widen(std::string_view(memo_.Text()).substr(from));
     const auto end = static_cast<DWORD>(GetWindowTextLengthW(Handle()));
     Select(end, end);
     SendMessageW(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
@@ -44,11 +44,10 @@ class MemoPeer final : public WindowPeer {
   // display server.
   void SelectionChanged() override {
     const Own own(*this);
-    const ui::Memo& memo = Memo();
     // The window keeps a selection within its text.
     const auto length = static_cast<std::size_t>(GetWindowTextLengthW(Handle()));
-    const std::size_t start = WideOffset(memo.Text(), memo.SelStart());
-    const std::size_t end = WideOffset(memo.Text(), memo.SelStart() + memo.SelLength());
+    const std::size_t start = WideOffset(memo_.Text(), memo_.SelStart());
+    const std::size_t end = WideOffset(memo_.Text(), memo_.SelStart() + memo_.SelLength());
     Select(static_cast<DWORD>(std::min(start, length)), static_cast<DWORD>(std::min(end, length)));
     if (caretInView_) return;
     SendMessageW(Handle(), EM_SCROLLCARET, 0, 0);
@@ -58,7 +57,7 @@ class MemoPeer final : public WindowPeer {
  protected:
   bool OnNotify(UINT message, WPARAM wParam, LPARAM /*lParam*/, LRESULT& result) override {
     if (message != WM_COMMAND || HIWORD(wParam) != EN_CHANGE) return false;
-    if (!owning_) Memo().UserEdit(WindowText());
+    if (!owning_) memo_.UserEdit(WindowText());
     result = 0;
     return true;
   }
@@ -94,8 +93,6 @@ class MemoPeer final : public WindowPeer {
     MemoPeer& peer_;
   };
 
-  ui::Memo& Memo() const { return static_cast<ui::Memo&>(GetControl()); }
-
   // Unless the window has this selection already.
   void Select(DWORD start, DWORD end) {
     DWORD shownStart = 0;
@@ -114,6 +111,7 @@ class MemoPeer final : public WindowPeer {
     return Narrow(text);
   }
 
+  Memo& memo_;
   bool owning_ = false;
   // Scrolled to the caret by the peer, and nothing has reached the window since.
   bool caretInView_ = false;
@@ -121,8 +119,12 @@ class MemoPeer final : public WindowPeer {
 
 }  // namespace
 
-std::unique_ptr<ControlPeer> MakeMemoPeer(Control& memo) {
-  return std::make_unique<MemoPeer>(memo);
+}  // namespace ui::win32
+
+namespace ui {
+
+std::unique_ptr<ControlPeer> CreatePeer(Memo& memo) {
+  return std::make_unique<win32::MemoPeer>(memo);
 }
 
-}  // namespace ui::win32
+}  // namespace ui

@@ -9,6 +9,8 @@
 #include "ui/HandOff.h"
 #include "ui/Timer.h"
 #include "ui/win32/Layout.h"
+#include "ui/win32/WindowPeer.h"
+#include "ui/win32/WindowProcedure.h"
 
 namespace ui::win32 {
 
@@ -68,13 +70,13 @@ Session::Session() : instance_(GetModuleHandleW(nullptr)) {
                       DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
 
   const auto buttonFace = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-  RegisterWindowClass(instance_, kApplicationClass, &Session::Procedure, nullptr);
-  RegisterWindowClass(instance_, kFormClass, DefWindowProcW, buttonFace);
-  RegisterWindowClass(instance_, kPanelClass, DefWindowProcW, buttonFace);
+  RegisterWindowClass(instance_, kApplicationClass, &WindowProcedure<Session>, nullptr);
+  RegisterWindowClass(instance_, kFormClass, &WindowProcedure<WindowPeer>, buttonFace);
+  RegisterWindowClass(instance_, kPanelClass, &WindowProcedure<WindowPeer>, buttonFace);
 
   // Top-level but never shown, so it can own message boxes.
   window_ = CreateWindowExW(0, kApplicationClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                            instance_, nullptr);
+                            instance_, this);
   if (window_ == nullptr) Fail("cannot create the application window");
 
   reportsQueued_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -148,22 +150,15 @@ Session::MessageBoxScope::~MessageBoxScope() {
   if (session_ != nullptr) --session_->messageBoxes_;
 }
 
-LRESULT CALLBACK Session::Procedure(HWND window, UINT message, WPARAM wParam,
-                                    LPARAM lParam) noexcept {
-  if (current != nullptr && window == current->window_) {
-    if (message == WM_TIMER && wParam == kBatchTimer) {
-      current->BatchTick();
-      return 0;
-    }
-    if (message == WM_TIMER) {
-      // A tick already queued when its timer went is ignored.
-      if (const auto found = current->timers_.find(wParam); found != current->timers_.end()) {
-        found->second->Tick();
-      }
-      return 0;
-    }
+LRESULT Session::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_TIMER) return DefWindowProcW(window, message, wParam, lParam);
+  if (wParam == kBatchTimer) {
+    BatchTick();
+  } else if (const auto found = timers_.find(wParam); found != timers_.end()) {
+    // A tick already queued when its timer went is ignored.
+    found->second->Tick();
   }
-  return DefWindowProcW(window, message, wParam, lParam);
+  return 0;
 }
 
 }  // namespace ui::win32

@@ -55,6 +55,9 @@ class Session {
   // it dispatches itself needs no batch of its own.
   void SetLoopMessage(const MSG& message) { loopMessage_ = message; }
 
+  // Every message to the hidden window, from its window procedure.
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
   // A modal message box is up, shown by a handler: no report may run inside that handler.
   class MessageBoxScope {
    public:
@@ -68,8 +71,6 @@ class Session {
   };
 
  private:
-  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam,
-                                    LPARAM lParam) noexcept;
   // A tick of the batch timer: runs a batch only inside a loop that is not ours.
   void BatchTick();
 

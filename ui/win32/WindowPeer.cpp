@@ -1,31 +1,19 @@
 #include "ui/win32/WindowPeer.h"
 
 #include <climits>
-#include <unordered_map>
-#include <vector>
 
 #include "ui/Control.h"
+#include "ui/win32/Layout.h"
 #include "ui/win32/Session.h"
 #include "ui/win32/Text.h"
+#include "ui/win32/WindowProcedure.h"
 
 namespace ui::win32 {
 
 namespace {
 
-// This backend's windows and their peers, on the window's thread. Every message to one of them
-// looks its peer up, and under Wine a window property would make that a round trip to Wine's
-// server. Never destroyed, so a window that goes during the program's exit still finds it.
-std::unordered_map<HWND, WindowPeer*>& Peers() {
-  static auto* const peers = new std::unordered_map<HWND, WindowPeer*>;
-  return *peers;
-}
-
 // Child ids start above the dialog manager's own (IDOK, IDCANCEL, ...).
 constexpr int kFirstChildId = 100;
-
-bool IsContainer(ControlKind kind) {
-  return kind == ControlKind::Form || kind == ControlKind::Panel || kind == ControlKind::GroupBox;
-}
 
 // Tab order: tab stops by their number, then the rest (labels) in the order they were made.
 int TabKey(const Control& control) {
@@ -33,21 +21,23 @@ int TabKey(const Control& control) {
   return order >= 0 ? order : INT_MAX;
 }
 
+// What a window's class makes of a message: its own procedure's answer, or for our classes
+// the default one.
+LRESULT Forward(WNDPROC original, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return original != nullptr ? CallWindowProcW(original, window, message, wParam, lParam)
+                             : DefWindowProcW(window, message, wParam, lParam);
+}
+
 }  // namespace
 
 WindowPeer::WindowPeer(Control& control) : control_(control) {}
 
 WindowPeer::~WindowPeer() {
-  if (window_ == nullptr) return;
+  HWND window = window_;
+  if (window == nullptr) return;
   // Detached first, so the window's last messages never reach a peer half gone.
-  Peers().erase(window_);
-  SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
-  DestroyWindow(window_);
-}
-
-WindowPeer* WindowPeer::FromHandle(HWND window) {
-  const auto found = Peers().find(window);
-  return found != Peers().end() ? found->second : nullptr;
+  Detach();
+  DestroyWindow(window);
 }
 
 WindowPeer& WindowPeer::Of(const Control& control) {
@@ -72,24 +62,29 @@ void WindowPeer::Place(const Bounds& bounds) {
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void WindowPeer::LayOutChildren() {
+void WindowPeer::SetStyle(DWORD bits, bool on) {
+  if (window_ == nullptr) return;
+  const auto style = static_cast<DWORD>(GetWindowLongW(window_, GWL_STYLE));
+  SetWindowLongW(window_, GWL_STYLE, static_cast<LONG>(on ? style | bits : style & ~bits));
+}
+
+void WindowPeer::Create(const wchar_t* className, DWORD style, DWORD exStyle, const Bounds& bounds,
+                        HWND parent, HMENU menu) {
   const Session* session = Session::Current();
-  if (window_ == nullptr || session == nullptr) return;
-  const auto& container = static_cast<const Container&>(control_);
-  std::vector<Placement> placements;
-  placements.reserve(static_cast<std::size_t>(container.ControlCount()));
-  for (int i = 0; i < container.ControlCount(); ++i) {
-    Placement placement = container.Controls(i).GetPlacement();
-    placement.bounds = ScaleBounds(placement.bounds, session->Dpi());
-    placements.push_back(placement);
+  if (session == nullptr) return;
+  // Our classes take the peer at WM_NCCREATE; the standard ones ignore it.
+  HWND window = CreateWindowExW(exStyle, className, Widen(control_.Text()).c_str(), style,
+                                bounds.left, bounds.top, bounds.width, bounds.height, parent, menu,
+                                session->Instance(), this);
+  if (window == nullptr) return;
+  if (window_ == nullptr) {
+    // A standard control: its user data first, so that its new procedure always finds the peer.
+    window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    original_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProcedure<WindowPeer>)));
   }
-  RECT client{};
-  GetClientRect(window_, &client);
-  const std::vector<Bounds> bounds =
-      LayOut(placements, designClient_, {client.right, client.bottom});
-  for (int i = 0; i < container.ControlCount(); ++i) {
-    Of(container.Controls(i)).Place(bounds[static_cast<std::size_t>(i)]);
-  }
+  SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(session->Font()), FALSE);
 }
 
 void WindowPeer::CreateChild(const wchar_t* className, DWORD style, DWORD exStyle,
@@ -98,28 +93,14 @@ void WindowPeer::CreateChild(const wchar_t* className, DWORD style, DWORD exStyl
   HWND parent = Of(*control_.Parent()).Handle();
   if (session == nullptr || parent == nullptr) return;
   static int nextId = kFirstChildId;
-  const Bounds bounds = ScaleBounds(control_.GetPlacement().bounds, session->Dpi());
+  Bounds bounds = ScaleBounds(control_.GetPlacement().bounds, session->Dpi());
+  bounds.height += extraHeight;
   // Clipped by its siblings: a label that overlaps a button never paints over it.
   style |= WS_CHILD | WS_CLIPSIBLINGS | (control_.Visible() ? WS_VISIBLE : 0) |
            (control_.Enabled() ? 0 : WS_DISABLED);
-  HWND window = CreateWindowExW(exStyle, className, Widen(control_.Text()).c_str(), style,
-                                bounds.left, bounds.top, bounds.width, bounds.height + extraHeight,
-                                parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)),
-                                session->Instance(), nullptr);
-  if (window == nullptr) return;
-  Adopt(window, {bounds.width, bounds.height});
-  TakeTabPlace();
-}
-
-void WindowPeer::Adopt(HWND window, Size designClient) {
-  window_ = window;
-  designClient_ = designClient;
-  Peers()[window_] = this;
-  original_ = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowPeer::Procedure)));
-  if (const Session* session = Session::Current()) {
-    SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(session->Font()), FALSE);
-  }
+  Create(className, style, exStyle, bounds, parent,
+         reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)));
+  if (window_ != nullptr) TakeTabPlace();
 }
 
 void WindowPeer::TakeTabPlace() {
@@ -137,32 +118,35 @@ void WindowPeer::TakeTabPlace() {
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void WindowPeer::SetStyle(DWORD bits, bool on) {
-  if (window_ == nullptr) return;
-  const auto style = static_cast<DWORD>(GetWindowLongW(window_, GWL_STYLE));
-  SetWindowLongW(window_, GWL_STYLE, static_cast<LONG>(on ? style | bits : style & ~bits));
-}
-
 bool WindowPeer::OnNotify(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 
 bool WindowPeer::OnMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 
 LRESULT WindowPeer::CallOriginal(UINT message, WPARAM wParam, LPARAM lParam) {
-  return CallWindowProcW(original_, window_, message, wParam, lParam);
+  return Forward(original_, window_, message, wParam, lParam);
 }
 
-LRESULT CALLBACK WindowPeer::Procedure(HWND window, UINT message, WPARAM wParam,
-                                       LPARAM lParam) noexcept {
-  WindowPeer* peer = FromHandle(window);
-  return peer != nullptr ? peer->Dispatch(message, wParam, lParam)
-                         : DefWindowProcW(window, message, wParam, lParam);
+WindowPeer* WindowPeer::ChildPeer(HWND child) const {
+  if (child == nullptr || GetParent(child) != window_) return nullptr;
+  return reinterpret_cast<WindowPeer*>(GetWindowLongPtrW(child, GWLP_USERDATA));
 }
 
-LRESULT WindowPeer::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
-  HWND window = window_;
+void WindowPeer::Detach() {
+  if (original_ != nullptr) {
+    SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
+  }
+  SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+  window_ = nullptr;
+}
+
+LRESULT WindowPeer::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // A handler may destroy the window, and with it what the peer knows of it.
   const WNDPROC original = original_;
   HWND child = nullptr;
   switch (message) {
+    case WM_NCCREATE:
+      window_ = window;
+      break;
     case WM_COMMAND:
       child = reinterpret_cast<HWND>(lParam);
       break;
@@ -179,22 +163,20 @@ LRESULT WindowPeer::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
       child = reinterpret_cast<HWND>(lParam);
       break;
     case WM_SIZE:
-      if (IsContainer(control_.Kind()) && wParam != SIZE_MINIMIZED) LayOutChildren();
+      if (wParam != SIZE_MINIMIZED) Resized();
       break;
     case WM_NCDESTROY:
-      Peers().erase(window);
-      SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
-      window_ = nullptr;
-      return CallWindowProcW(original, window, message, wParam, lParam);
+      Detach();
+      return Forward(original, window, message, wParam, lParam);
     default:
       break;
   }
   LRESULT result = 0;
-  if (WindowPeer* target = FromHandle(child); target != nullptr && target != this) {
+  if (WindowPeer* target = ChildPeer(child); target != nullptr) {
     if (target->OnNotify(message, wParam, lParam, result)) return result;
   }
   if (OnMessage(message, wParam, lParam, result)) return result;
-  return CallWindowProcW(original, window, message, wParam, lParam);
+  return Forward(original, window, message, wParam, lParam);
 }
 
 }  // namespace ui::win32

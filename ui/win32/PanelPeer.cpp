@@ -1,20 +1,21 @@
-// Panels (a class of ours, no bevel) and group boxes (BUTTON). Both hold child windows, which
-// the dialog manager tabs into.
+// Panels: a class of ours, no bevel, the caption in the middle. Their child windows are tabbed
+// into by the dialog manager.
 
-#include "ui/Control.h"
-#include "ui/win32/Peers.h"
+#include "ui/Backend.h"
+#include "ui/Controls.h"
+#include "ui/win32/ContainerPeer.h"
 #include "ui/win32/Session.h"
 #include "ui/win32/Text.h"
-#include "ui/win32/WindowPeer.h"
 
 namespace ui::win32 {
 
 namespace {
 
-class PanelPeer final : public WindowPeer {
+class PanelPeer final : public ContainerPeer {
  public:
-  explicit PanelPeer(Control& panel) : WindowPeer(panel) {
+  explicit PanelPeer(Panel& panel) : ContainerPeer(panel), panel_(panel) {
     CreateChild(kPanelClass, WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
+    KeepDesignClient();
   }
 
   void TextChanged() override {
@@ -52,43 +53,25 @@ class PanelPeer final : public WindowPeer {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     const HGDIOBJ previous = SelectObject(dc, font_);
-    const std::wstring caption = Widen(GetControl().Text());
+    const std::wstring caption = Widen(panel_.Text());
     DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &client,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     SelectObject(dc, previous);
     EndPaint(Handle(), &paint);
   }
 
+  const Panel& panel_;
   HFONT font_ = nullptr;
-};
-
-class GroupBoxPeer final : public WindowPeer {
- public:
-  explicit GroupBoxPeer(Control& groupBox) : WindowPeer(groupBox) {
-    CreateChild(L"BUTTON", BS_GROUPBOX, WS_EX_CONTROLPARENT);
-  }
-
- protected:
-  // A group box paints only its frame and caption; its parent clips its children, so the
-  // inside is painted here.
-  bool OnMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/, LRESULT& result) override {
-    if (message != WM_ERASEBKGND) return false;
-    RECT client{};
-    GetClientRect(Handle(), &client);
-    FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
-    result = 1;
-    return true;
-  }
 };
 
 }  // namespace
 
-std::unique_ptr<ControlPeer> MakePanelPeer(Control& panel) {
-  return std::make_unique<PanelPeer>(panel);
-}
-
-std::unique_ptr<ControlPeer> MakeGroupBoxPeer(Control& groupBox) {
-  return std::make_unique<GroupBoxPeer>(groupBox);
-}
-
 }  // namespace ui::win32
+
+namespace ui {
+
+std::unique_ptr<ControlPeer> CreatePeer(Panel& panel) {
+  return std::make_unique<win32::PanelPeer>(panel);
+}
+
+}  // namespace ui
