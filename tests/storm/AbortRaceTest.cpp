@@ -16,12 +16,13 @@
 #include "driver/LastError.h"
 #include "driver/TALWDM.h"
 #include "sim/CardSimControl.h"
+#include "tests/support/CardBank.h"
+#include "tests/support/Waits.h"
 
 namespace {
 
 constexpr int kRaces = 100000;
 constexpr int kCard = 0;
-constexpr std::chrono::seconds kGenerous{60};
 
 // How far another thread has got, for this one to wait on.
 class Progress {
@@ -52,7 +53,7 @@ struct Race {
 };
 
 TEST(AbortRaceTest, AnAbortAndAnInterruptAtOnceEndAWaitExactlyOneWay) {
-  ASSERT_EQ(cardsim::LoadScenarioText("[[card]]\ndevice_id = 0x1234\nbase = 0x280\n"), "");
+  ASSERT_EQ(cardsim::LoadScenarioText(Card(0x1234, 0x280, "Generic")), "");
   std::vector<Race> races(kRaces);
   std::atomic<bool> stop{false};
   // The test's thread releases the two racers together; both are blocked until then, so
@@ -92,7 +93,7 @@ TEST(AbortRaceTest, AnAbortAndAnInterruptAtOnceEndAWaitExactlyOneWay) {
 
   int run = 0;
   for (; run < kRaces; ++run) {
-    if (cardsim_wait_until_pending(kCard, static_cast<int>(kGenerous.count() * 1000)) == 0) {
+    if (!WaitUntilPending(kCard)) {
       ADD_FAILURE() << "the wait of race " << run << " never began";
       break;
     }

@@ -10,8 +10,10 @@
 
 #include "driver/TALWDM.h"
 #include "tests/storm/InterruptStorm.h"
+#include "tests/storm/Pick.h"
 #include "tests/storm/StormBank.h"
-#include "tests/storm/StormFixture.h"
+#include "tests/support/PanelFixture.h"
+#include "tests/support/Waits.h"
 
 namespace storm {
 namespace {
@@ -30,7 +32,7 @@ struct Snapshot {
   bool operator==(const Snapshot&) const = default;
 };
 
-class CloseStormTest : public PanelRun {
+class CloseStormTest : public PanelTest {
  protected:
   Snapshot Take() const {
     Snapshot snapshot;

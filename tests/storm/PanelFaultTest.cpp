@@ -6,15 +6,14 @@
 #include <ostream>
 #include <string>
 
-#include "tests/storm/StormFixture.h"
+#include "tests/support/CardBank.h"
+#include "tests/support/Log.h"
+#include "tests/support/Messages.h"
+#include "tests/support/PanelFixture.h"
+#include "tests/support/Waits.h"
 
 namespace storm {
 namespace {
-
-std::string Card(std::uint32_t deviceId, std::uint32_t base, const std::string& extra = {}) {
-  return "[[card]]\ndevice_id = " + std::to_string(deviceId) + "\nbase = " + std::to_string(base) +
-         "\n" + extra + "\n";
-}
 
 struct FailedWait {
   std::uint32_t error;
@@ -23,14 +22,14 @@ struct FailedWait {
 
 void PrintTo(const FailedWait& failed, std::ostream* out) { *out << failed.error; }
 
-class FailedWaitTest : public PanelRun, public ::testing::WithParamInterface<FailedWait> {};
+class FailedWaitTest : public PanelTest, public ::testing::WithParamInterface<FailedWait> {};
 
 TEST_P(FailedWaitTest, TheErrorGivesItsOwnMessageOnceInItsOwnCardsLog) {
   // Card 1's second wait fails; cards 0 and 2 keep waiting.
-  Open(Card(0x1234, 0x280) +
-       Card(0x1234, 0x2A0,
+  Open(Card(0x1234, 0x280, "Generic") +
+       Card(0x1234, 0x2A0, "Failing",
             "fail_wait_nth = 2\nfail_wait_error = " + std::to_string(GetParam().error)) +
-       Card(0x7A10, 0x2C0));
+       Card(0x7A10, 0x2C0, "COS"));
   for (int card = 0; card < 3; ++card) {
     Select(card);
     (card == 2 ? form->COSIRQButton : form->GenIRQButton).UserClick();
@@ -61,10 +60,10 @@ INSTANTIATE_TEST_SUITE_P(Errors, FailedWaitTest,
                            return "Error" + std::to_string(info.param.error);
                          });
 
-using PanelFaultTest = PanelRun;
+using PanelFaultTest = PanelTest;
 
 TEST_F(PanelFaultTest, ALateCompletionArrivesWithTheClockAndAnAbortMeanwhileEndsTheWorkerAfterIt) {
-  Open(Card(0x1234, 0x280, "wait_delay_ms = 50"));
+  Open(Card(0x1234, 0x280, "Late", "wait_delay_ms = 50"));
   form->GenIRQButton.UserClick();
   ASSERT_TRUE(WaitUntilPending(0));
   ASSERT_EQ(cardsim_raise_interrupt(0), 1);
@@ -76,7 +75,7 @@ TEST_F(PanelFaultTest, ALateCompletionArrivesWithTheClockAndAnAbortMeanwhileEnds
   ASSERT_TRUE(app->RunUntil([&] { return LogEndsWith(0, {kAborted}); }, kGenerous));
   EXPECT_EQ(form->GenIRQLabel.Text(), "1 IRQ(s) detected");
   EXPECT_EQ(CardAt(0).Log.substr(CardAt(0).Log.find(kGenericStart)),
-            kGenericStart + "\r\n\r\n" + kAborting + "\r\n\r\n" + kAborted + "\r\n\r\n");
+            LogText({kGenericStart, kAborting, kAborted}));
   EXPECT_EQ(cardsim_has_pending(0), 0);
 
   // With the worker gone, an abort finds nothing.
@@ -87,7 +86,7 @@ TEST_F(PanelFaultTest, ALateCompletionArrivesWithTheClockAndAnAbortMeanwhileEnds
 
 TEST_F(PanelFaultTest, ACardWhoseQueryFailedIsWaitedOnAsAGenericCard) {
   // A change-of-state card to the driver; the panel knows nothing of it but its index.
-  Open(Card(0x1234, 0x280) + Card(0x7A20, 0x2A0, "query_fails = true"));
+  Open(Card(0x1234, 0x280, "Generic") + Card(0x7A20, 0x2A0, "Failing", "query_fails = true"));
   ASSERT_EQ(form->CardCombo.Count(), 2);
   EXPECT_EQ(form->CardCombo.Item(1), "Error getting data: [000]");
   Select(1);
@@ -101,8 +100,7 @@ TEST_F(PanelFaultTest, ACardWhoseQueryFailedIsWaitedOnAsAGenericCard) {
   EXPECT_TRUE(CardAt(1).COSData.empty());
 
   ASSERT_TRUE(EndEveryWorker());
-  EXPECT_EQ(CardAt(1).Log,
-            kGenericStart + "\r\n\r\n" + kAborting + "\r\n\r\n" + kAborted + "\r\n\r\n");
+  EXPECT_EQ(CardAt(1).Log, LogText({kGenericStart, kAborting, kAborted}));
   EXPECT_EQ(form->LogMemo.Text(), CardAt(1).Log);
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tests/support/CardBank.h"
+
 namespace storm {
 
 struct BankCard {
@@ -35,11 +37,9 @@ inline const std::array<std::uint32_t, kStormCards.size()> kStormCOSGroups = [] 
 
 inline std::string StormBank() {
   std::string text;
-  for (std::size_t card = 0; card < kStormCards.size(); ++card) {
-    text += "[[card]]\ndevice_id = " + std::to_string(kStormCards[card].deviceId) +
-            "\nbase = " + std::to_string(0x200 + 0x20 * card) + "\nname = \"Card " +
-            std::to_string(card) +
-            "\"\nquery_fails = " + (kStormCards[card].queryFails ? "true" : "false") + "\n";
+  for (std::uint32_t card = 0; card < kStormCards.size(); ++card) {
+    text += Card(kStormCards[card].deviceId, 0x200 + 0x20 * card, "Card " + std::to_string(card),
+                 kStormCards[card].queryFails ? "query_fails = true" : "");
   }
   return text;
 }

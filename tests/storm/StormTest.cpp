@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "tests/storm/InterruptStorm.h"
+#include "tests/storm/Pick.h"
 #include "tests/storm/StormBank.h"
-#include "tests/storm/StormFixture.h"
+#include "tests/support/Log.h"
+#include "tests/support/Messages.h"
+#include "tests/support/PanelFixture.h"
 
 namespace storm {
 namespace {
@@ -21,7 +24,7 @@ namespace {
 constexpr std::uint32_t kSeed = 20240611;
 constexpr int kRounds = 1000;
 
-using StormTest = PanelRun;
+using StormTest = PanelTest;
 
 TEST_F(StormTest, EveryWorkerEndsWithExactlyOneFinalMessageInItsOwnCardsLog) {
   Open(StormBank());
@@ -99,7 +102,7 @@ TEST_F(StormTest, EveryWorkerEndsWithExactlyOneFinalMessageInItsOwnCardsLog) {
     const std::uint32_t irqs = CardAt(card).IRQCount;
     EXPECT_GE(irqs, storm.interruptsTaken);
     EXPECT_LE(irqs, storm.interruptsTaken + storm.inputsTaken +
-                        static_cast<std::uint64_t>(messages["Watchdog timed out."]));
+                        static_cast<std::uint64_t>(messages[kTimedOut]));
     raised += storm.raised;
     taken += storm.interruptsTaken + storm.inputsTaken;
     counted += irqs;
@@ -115,7 +118,7 @@ TEST_F(StormTest, EveryWorkerEndsWithExactlyOneFinalMessageInItsOwnCardsLog) {
       "storm: %llu interrupts and input changes raised, %llu taken by a wait, %llu of them counted "
       "as IRQs\n",
       all[kGenericStart] + all[kCOSStart], all[kAborted], all[kRefused], all[kDriverError],
-      all["Watchdog timed out."], static_cast<unsigned long long>(raised),
+      all[kTimedOut], static_cast<unsigned long long>(raised),
       static_cast<unsigned long long>(taken), static_cast<unsigned long long>(counted));
 }
 

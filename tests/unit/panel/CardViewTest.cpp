@@ -1,4 +1,5 @@
-#include "tests/unit/panel/PanelFixture.h"
+#include "tests/support/CardBank.h"
+#include "tests/support/PanelFixture.h"
 #include "ui/headless/Notifications.h"
 
 namespace {
@@ -93,8 +94,8 @@ TEST_F(CardViewTest, ARefreshEmptiesTheReadOuts) {
   Select(3);
   form->TempButton.UserClick();
   form->StatusButton.UserClick();
-  EXPECT_EQ(form->TempLabel.Text(), "25.5");
-  EXPECT_EQ(form->StatusLabel.Text(), "05");
+  EXPECT_EQ(form->TempLabel.Text(), "36.5");
+  EXPECT_EQ(form->StatusLabel.Text(), "1A3");
 
   form->AddLog(3, "any message");
   EXPECT_EQ(form->TempLabel.Text(), "");

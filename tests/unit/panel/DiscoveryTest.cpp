@@ -1,27 +1,9 @@
 #include "IrqPanel/CardText.h"
-#include "tests/unit/panel/PanelFixture.h"
+#include "tests/support/CardBank.h"
+#include "tests/support/Messages.h"
+#include "tests/support/PanelFixture.h"
 
 namespace {
-
-const std::string kCOSHelp =
-    "TALWDM provides generic IRQ-handling functions for all cards and special IRQ-handling "
-    "functions for COS cards like this one.\r\n\r\nClick \"Detect Generic IRQs\" to handle IRQs "
-    "generically for the card selected above, or \"Detect COS IRQs\" to handle IRQs for the card "
-    "selected above by updating COS data.\r\n\r\n";
-const std::string kWDGHelp =
-    "TALWDM provides generic IRQ-handling functions for all cards and special functions for "
-    "watchdog cards like this one.\r\n\r\nClick \"Detect Generic IRQs\" to handle IRQs "
-    "generically for the card selected above, or \"Handle Watchdog IRQ\" to handle the next IRQ "
-    "for the card selected above with the selected action.\r\n\r\nYou can also click \"Test "
-    "Watchdog Timing\" to set the watchdog timer, pet it a few times, then let it time out, "
-    "\"Read Temp\" to read the temperature(if installed), \"Read Status\" to read the card's "
-    "status byte, or \"Reboot\" to quickly reboot your computer.\r\n\r\n";
-const std::string kGenericHelp =
-    "TALWDM provides generic IRQ-handling functions for all cards.\r\n\r\nClick \"Detect Generic "
-    "IRQs\" to handle IRQs for the card selected above.\r\n\r\n";
-const std::string kNoCards =
-    "No cards found. The cards may not be installed, or they may be installed using a driver "
-    "other than TALWDM.sys.";
 
 using DiscoveryTest = PanelTest;
 
@@ -109,15 +91,13 @@ TEST_P(NoCardTest, HidesTheGroupsDisablesTheirControlsAndExplains) {
   EXPECT_TRUE(form->Cards.empty());
 
   if (GetParam().portDriverMissing) {
-    ASSERT_EQ(app.shownMessages.size(), 1u);
-    const ui::headless::ShownMessage& box = app.shownMessages[0];
+    ASSERT_EQ(app->shownMessages.size(), 1u);
+    const ui::headless::ShownMessage& box = app->shownMessages[0];
     EXPECT_EQ(box.caption, "Warning");
-    EXPECT_EQ(box.text,
-              "DADAZAV.SYS not detected. Please copy DADAZAV.SYS into [NT]/system32/drivers and "
-              "re-run this sample.");
+    EXPECT_EQ(box.text, kNoPortDriver);
     EXPECT_EQ(box.buttons, ui::MessageButtons::OkCancel);
   } else {
-    EXPECT_TRUE(app.shownMessages.empty());
+    EXPECT_TRUE(app->shownMessages.empty());
   }
   EXPECT_EQ(Calls(), (std::vector<std::string>{"GetNumCards()", "InPortB(0x61)"}));
 }

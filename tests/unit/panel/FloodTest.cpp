@@ -1,34 +1,21 @@
 // Cards flooded with interrupts: every wait is met at once, so a worker is nearly always between
 // two waits, with nothing pending in the driver.
 
-#include <algorithm>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tests/unit/panel/PanelFixture.h"
+#include "tests/support/CardBank.h"
+#include "tests/support/Log.h"
+#include "tests/support/Messages.h"
+#include "tests/support/PanelFixture.h"
 
 namespace {
-
-const std::string kAborting = "Aborting IRQ detection...";
-const std::string kAborted = "IRQ request aborted.";
-const std::string kNothingToAbort = "No IRQ request to abort.";
 
 const std::string kFloodBank = Card(0x1234, 0x280, "Generic Flood", "irq_storm = true") +
                                Card(0x7A10, 0x2A0, "COS Flood", "irq_storm = true") +
                                Card(0x1234, 0x2C0, "Quiet");
-
-// How often each message stands in the log.
-std::map<std::string, int> Messages(const std::string& log) {
-  std::map<std::string, int> counts;
-  for (std::size_t start = 0; start < log.size();) {
-    const std::size_t end = std::min(log.find("\r\n\r\n", start), log.size());
-    ++counts[log.substr(start, end - start)];
-    start = end + 4;
-  }
-  return counts;
-}
 
 class FloodTest : public PanelTest {
  protected:
@@ -39,9 +26,8 @@ class FloodTest : public PanelTest {
     Select(card);
     (changeOfState ? form->COSIRQButton : form->GenIRQButton).UserClick();
     const TCardData& record = form->Cards.at(static_cast<std::size_t>(card));
-    ASSERT_TRUE(app.RunUntil([&] {
-      return changeOfState ? record.COSData != TCOSData(1) : record.IRQCount >= 100;
-    }));
+    ASSERT_TRUE(app->RunUntil(
+        [&] { return changeOfState ? record.COSData != TCOSData(1) : record.IRQCount >= 100; }));
   }
 };
 
@@ -51,14 +37,14 @@ TEST_F(FloodTest, OneAbortClickEndsAFloodingWorkerWithOneFinalMessage) {
     const int card = changeOfState ? 1 : 0;
     StartFlooding(card, changeOfState);
     // The click comes as input from elsewhere, taken by the loop before its next batch.
-    std::jthread([&] { app.Post([&] { form->AbortButton.UserClick(); }); }).join();
-    ASSERT_TRUE(app.RunUntil([] { return ui::Thread::WaitForAll(std::chrono::milliseconds(0)); }));
+    std::jthread([&] { app->Post([&] { form->AbortButton.UserClick(); }); }).join();
+    ASSERT_TRUE(app->RunUntil([] { return ui::Thread::WaitForAll(std::chrono::milliseconds(0)); }));
 
-    const std::map<std::string, int> messages = Messages(LogOf(card));
+    const std::map<std::string, int> messages = CountMessages(LogOf(card));
     EXPECT_EQ(messages.count(kNothingToAbort), 0u);
     EXPECT_EQ(messages.at(kAborting), 1);
     EXPECT_EQ(messages.at(kAborted), 1);
-    EXPECT_TRUE(LogOf(card).ends_with(kAborted + "\r\n\r\n"));
+    EXPECT_TRUE(LogEndsWith(card, {kAborted}));
     EXPECT_EQ(cardsim_has_pending(card), 0);
 
     // Nothing left to stop: the next click says so.
@@ -71,10 +57,10 @@ TEST_F(FloodTest, AWorkerStartedAfterAnAbortKeepsWaiting) {
   StartFlooding(0, false);
   form->AbortButton.UserClick();
   form->GenIRQButton.UserClick();
-  ASSERT_TRUE(WaitForLog(0, kAborted));
+  ASSERT_TRUE(WaitForLog(0, {kAborted}));
   const std::uint32_t counted = form->Cards[0].IRQCount;
-  ASSERT_TRUE(app.RunUntil([&] { return form->Cards[0].IRQCount > counted + 100; }));
-  EXPECT_EQ(Messages(LogOf(0)).at(kAborted), 1);
+  ASSERT_TRUE(app->RunUntil([&] { return form->Cards[0].IRQCount > counted + 100; }));
+  EXPECT_EQ(CountMessages(LogOf(0)).at(kAborted), 1);
 }
 
 TEST_F(FloodTest, TheCloseAbortsEveryCardOnceAndNoWorkerIsLeftWaiting) {
@@ -87,7 +73,7 @@ TEST_F(FloodTest, TheCloseAbortsEveryCardOnceAndNoWorkerIsLeftWaiting) {
 
   ASSERT_TRUE(form->UserClose());
   form.reset();
-  ASSERT_TRUE(ui::Thread::WaitForAll(std::chrono::seconds(10)));
+  ASSERT_TRUE(ui::Thread::WaitForAll(kGenerous));
 
   EXPECT_EQ(Calls("AbortRequest"),
             (std::vector<std::string>{"AbortRequest(0)", "AbortRequest(1)", "AbortRequest(2)"}));

@@ -1,15 +1,9 @@
 #include "IrqPanel/IRQThreadUnit.h"
-#include "tests/unit/panel/PanelFixture.h"
+#include "tests/support/CardBank.h"
+#include "tests/support/Messages.h"
+#include "tests/support/PanelFixture.h"
 
 namespace {
-
-const std::string kGenericStart =
-    "Detecting generic IRQs; generate IRQs to see this sample count them. Press \"Abort IRQ "
-    "Detect\" to cancel when done.";
-const std::string kCOSStart =
-    "Detecting COS IRQs; change the input data to see the COS data update. Press \"Abort IRQ "
-    "Detect\" to cancel when done.";
-const std::string kAborted = "IRQ request aborted.";
 
 class IRQWorkerTest : public PanelTest {
  protected:
@@ -18,8 +12,9 @@ class IRQWorkerTest : public PanelTest {
   // Raises an interrupt once a worker waits on the card, and runs hand-offs until it counted.
   bool CountOne(int card) {
     const std::uint32_t expected = form->Cards[static_cast<std::size_t>(card)].IRQCount + 1;
-    return WaitUntilPending(card) && cardsim_raise_interrupt(card) == 1 &&
-           app.RunUntil([&] { return form->Cards[static_cast<std::size_t>(card)].IRQCount == expected; });
+    return WaitUntilPending(card) && cardsim_raise_interrupt(card) == 1 && app->RunUntil([&] {
+      return form->Cards[static_cast<std::size_t>(card)].IRQCount == expected;
+    });
   }
 };
 
@@ -32,8 +27,8 @@ TEST_F(IRQWorkerTest, CountsInterruptsAndEndsWhenAborted) {
 
   ASSERT_TRUE(WaitUntilPending(0));
   form->AbortButton.UserClick();
-  ASSERT_TRUE(WaitForLog(0, kAborted));
-  EXPECT_TRUE(LogEndsWith(0, {kGenericStart, "Aborting IRQ detection...", kAborted}));
+  ASSERT_TRUE(WaitForLog(0, {kAborted}));
+  EXPECT_TRUE(LogEndsWith(0, {kGenericStart, kAborting, kAborted}));
   EXPECT_EQ(form->LogMemo.Text(), LogOf(0));
 }
 
@@ -46,7 +41,7 @@ TEST_F(IRQWorkerTest, ChangeOfStateBytesReachTheCardAndItsPort) {
 
   const std::uint8_t inputs[] = {0x12, 0x34, 0x56, 0xAB, 0xCD, 0xEF};
   ASSERT_EQ(cardsim_set_inputs(2, inputs, sizeof inputs), 1);
-  ASSERT_TRUE(app.RunUntil([&] { return form->COSDataLabel.Text() == "  12 34 56  AB CD EF"; }));
+  ASSERT_TRUE(app->RunUntil([&] { return form->COSDataLabel.Text() == "  12 34 56  AB CD EF"; }));
   EXPECT_EQ(form->Cards[2].COSData, (TCOSData{{0x12, 0x34, 0x56}, {0xAB, 0xCD, 0xEF}}));
   EXPECT_EQ(Calls("OutPortB"), std::vector<std::string>{"OutPortB(0x2CB, 0x00)"});
   // The worker waits again with the same groups.
@@ -70,9 +65,8 @@ TEST_F(IRQWorkerTest, ASecondStartOnACardEndsAtOnceAndTheFirstKeepsCounting) {
   form->GenIRQButton.UserClick();
   ASSERT_TRUE(WaitUntilPending(0));
   form->GenIRQButton.UserClick();
-  const std::string refused = "Error: this card already has a pending IRQ request. IRQ request aborted.";
-  ASSERT_TRUE(WaitForLog(0, refused));
-  EXPECT_TRUE(LogEndsWith(0, {kGenericStart, kGenericStart, refused}));
+  ASSERT_TRUE(WaitForLog(0, {kRefused}));
+  EXPECT_TRUE(LogEndsWith(0, {kGenericStart, kGenericStart, kRefused}));
   ASSERT_TRUE(CountOne(0));
   ASSERT_TRUE(WaitUntilPending(0));
 }
@@ -80,9 +74,9 @@ TEST_F(IRQWorkerTest, ASecondStartOnACardEndsAtOnceAndTheFirstKeepsCounting) {
 TEST_F(IRQWorkerTest, AbortWithNothingPendingSaysSo) {
   Select(3);
   form->AbortButton.UserClick();
-  EXPECT_TRUE(LogEndsWith(3, {"No IRQ request to abort."}));
-  app.ProcessReports();
-  EXPECT_TRUE(LogEndsWith(3, {"No IRQ request to abort."}));
+  EXPECT_TRUE(LogEndsWith(3, {kNothingToAbort}));
+  app->ProcessReports();
+  EXPECT_TRUE(LogEndsWith(3, {kNothingToAbort}));
 }
 
 TEST_F(IRQWorkerTest, AnyOtherDriverErrorEndsTheWorker) {
@@ -91,7 +85,7 @@ TEST_F(IRQWorkerTest, AnyOtherDriverErrorEndsTheWorker) {
   worker->CardNum = 1;
   worker->COSGroups = 3;
   worker->Start();
-  EXPECT_TRUE(WaitForLog(1, "Some error occurred in the driver. IRQ request aborted."));
+  EXPECT_TRUE(WaitForLog(1, {kDriverError}));
 }
 
 TEST_F(IRQWorkerTest, ClosingAbortsEveryCardOnceAndDropsLateReports) {
@@ -112,7 +106,7 @@ TEST_F(IRQWorkerTest, ClosingAbortsEveryCardOnceAndDropsLateReports) {
   EXPECT_EQ(Calls("AbortRequest"), (std::vector<std::string>{"AbortRequest(0)", "AbortRequest(1)",
                                                              "AbortRequest(2)", "AbortRequest(3)"}));
   EXPECT_TRUE(ui::Thread::WaitForAll(std::chrono::seconds(10)));
-  app.ProcessReports();
+  app->ProcessReports();
   for (std::size_t card = 0; card < logs.size(); ++card) EXPECT_EQ(form->Cards[card].Log, logs[card]);
   EXPECT_EQ(form->Cards[0].IRQCount, 0u);
   EXPECT_EQ(Calls("WDGStop"), std::vector<std::string>{});

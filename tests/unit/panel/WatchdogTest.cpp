@@ -1,32 +1,23 @@
 #include "driver/TALWDM.h"
-#include "tests/unit/panel/PanelFixture.h"
+#include "tests/support/CardBank.h"
+#include "tests/support/Log.h"
+#include "tests/support/Messages.h"
+#include "tests/support/PanelFixture.h"
 
 namespace {
 
-constexpr int kWatchdog = 3;
 constexpr int kSecondWatchdog = 4;
-const std::string kStarted = "Watchdog timing started...";
-const std::string kWaiting = "Waiting for timeout...";
-
-std::string Pet(int n) { return "Petting watchdog, pet " + std::to_string(n) + " of 3..."; }
 
 class WatchdogTest : public PanelTest {
  protected:
   void OpenWith(std::string_view extraBankSettings = {}) {
     Open(std::string(extraBankSettings) + kMixedBank + Card(0x7B11, 0x320, "Second watchdog"));
-    Select(kWatchdog);
+    Select(kWatchdogCard);
   }
 
   // The log messages added after `mark` characters of the card's log.
   std::vector<std::string> MessagesSince(int card, std::size_t mark) const {
-    std::vector<std::string> messages;
-    const std::string& log = LogOf(card);
-    for (std::size_t start = mark; start < log.size();) {
-      const std::size_t end = log.find("\r\n\r\n", start);
-      messages.push_back(log.substr(start, end - start));
-      start = end + 4;
-    }
-    return messages;
+    return MessagesIn(std::string_view(LogOf(card)).substr(mark));
   }
 };
 
@@ -50,7 +41,7 @@ TEST_F(WatchdogTest, ActionCodeComesFromTheRadioButtonsAndTheCheckBox) {
     form->WDGIRQButton.UserClick();
     EXPECT_EQ(Calls("WDGHandleIRQ"),
               std::vector<std::string>{"WDGHandleIRQ(3, " + std::to_string(c.code) + ")"});
-    EXPECT_TRUE(LogEndsWith(kWatchdog, {"Watchdog IRQ handler started, press \"Abort IRQ Detect\" to cancel."}));
+    EXPECT_TRUE(LogEndsWith(kWatchdogCard, {kWDGHandlerStarted}));
     form->AbortButton.UserClick();  // disarms it, so the next one is accepted
   }
 }
@@ -68,11 +59,11 @@ TEST_F(WatchdogTest, StatusIsHexWithAtLeastTwoDigits) {
 
 TEST_F(WatchdogTest, TemperatureUsesTheLocaleDecimalSeparator) {
   OpenWith();
-  app.decimalSeparator = ',';
-  const std::string log = LogOf(kWatchdog);
+  app->decimalSeparator = ',';
+  const std::string log = LogOf(kWatchdogCard);
   form->TempButton.UserClick();
-  EXPECT_EQ(form->TempLabel.Text(), "25,5");
-  EXPECT_EQ(LogOf(kWatchdog), log);
+  EXPECT_EQ(form->TempLabel.Text(), "36,5");
+  EXPECT_EQ(LogOf(kWatchdogCard), log);
 }
 
 TEST_F(WatchdogTest, RebootLogsToTheSelectedCard) {
@@ -82,13 +73,13 @@ TEST_F(WatchdogTest, RebootLogsToTheSelectedCard) {
     const int requests = cardsim_reboot_requests();
     form->RebootButton.UserClick();
     EXPECT_EQ(cardsim_reboot_requests(), requests + 1);
-    EXPECT_TRUE(LogEndsWith(0, {succeeds ? "Rebooting..." : "Reboot failed."}));
+    EXPECT_TRUE(LogEndsWith(0, {succeeds ? kRebooting : kRebootFailed}));
   }
 }
 
 TEST_F(WatchdogTest, TimingTestPetsThreeTimesThenWatchesForTheTimeOut) {
   OpenWith();
-  const std::size_t mark = LogOf(kWatchdog).size();
+  const std::size_t mark = LogOf(kWatchdogCard).size();
   Calls();
   form->GoWDGButton.UserClick();
   EXPECT_EQ(Calls(), (std::vector<std::string>{"WDGSetTimeout(3, 2000, 2.08333)",
@@ -101,19 +92,19 @@ TEST_F(WatchdogTest, TimingTestPetsThreeTimesThenWatchesForTheTimeOut) {
     std::vector<std::string> messages;
   };
   const Step steps[] = {
-      {999, {kStarted}},
-      {1000, {kStarted, Pet(1)}},
-      {3000, {kStarted, Pet(1), Pet(2), Pet(3)}},
-      {4000, {kStarted, Pet(1), Pet(2), Pet(3), kWaiting}},
-      {4999, {kStarted, Pet(1), Pet(2), Pet(3), kWaiting}},
-      {5000, {kStarted, Pet(1), Pet(2), Pet(3), kWaiting, "Watchdog timed out."}},
-      {20000, {kStarted, Pet(1), Pet(2), Pet(3), kWaiting, "Watchdog timed out."}},
+      {999, {kTimingStarted}},
+      {1000, {kTimingStarted, Petting(1)}},
+      {3000, {kTimingStarted, Petting(1), Petting(2), Petting(3)}},
+      {4000, {kTimingStarted, Petting(1), Petting(2), Petting(3), kWaitingForTimeOut}},
+      {4999, {kTimingStarted, Petting(1), Petting(2), Petting(3), kWaitingForTimeOut}},
+      {5000, {kTimingStarted, Petting(1), Petting(2), Petting(3), kWaitingForTimeOut, kTimedOut}},
+      {20000, {kTimingStarted, Petting(1), Petting(2), Petting(3), kWaitingForTimeOut, kTimedOut}},
   };
   for (const Step& step : steps) {
-    app.AdvanceBy(step.at - app.NowMs());
-    EXPECT_EQ(MessagesSince(kWatchdog, mark), step.messages) << "at " << step.at << " ms";
+    app->AdvanceBy(step.at - app->NowMs());
+    EXPECT_EQ(MessagesSince(kWatchdogCard, mark), step.messages) << "at " << step.at << " ms";
   }
-  EXPECT_EQ(form->Cards[kWatchdog].PetCount, 4u);
+  EXPECT_EQ(form->Cards[kWatchdogCard].PetCount, 4u);
   EXPECT_FALSE(form->WDGTime.Enabled());
   const std::vector<std::string> calls = Calls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "WDGPet(3)"), 3);
@@ -123,74 +114,79 @@ TEST_F(WatchdogTest, TimingTestPetsThreeTimesThenWatchesForTheTimeOut) {
 
 TEST_F(WatchdogTest, AWatchdogThatTimesOutWhilePettedStopsTheTest) {
   OpenWith();
-  const std::size_t mark = LogOf(kWatchdog).size();
+  const std::size_t mark = LogOf(kWatchdogCard).size();
   form->GoWDGButton.UserClick();
   // The card runs faster than asked: it times out before the first pet.
-  WDGSetTimeout(kWatchdog, 500, 1);
-  WDGStart(kWatchdog);
-  app.AdvanceBy(10000);
-  EXPECT_EQ(MessagesSince(kWatchdog, mark),
-            (std::vector<std::string>{kStarted, "Watchdog timed out early!"}));
+  WDGSetTimeout(kWatchdogCard, 500, 1);
+  WDGStart(kWatchdogCard);
+  app->AdvanceBy(10000);
+  EXPECT_EQ(MessagesSince(kWatchdogCard, mark),
+            (std::vector<std::string>{kTimingStarted, kTimedOutEarly}));
   EXPECT_FALSE(form->WDGTime.Enabled());
-  EXPECT_EQ(form->Cards[kWatchdog].PetCount, 0u);
+  EXPECT_EQ(form->Cards[kWatchdogCard].PetCount, 0u);
 }
 
 TEST_F(WatchdogTest, AWatchdogThatNeverTimesOutIsWatchedUntilCancelled) {
   // Without the port driver the running flag always reads 1.
   OpenWith("port_driver_missing = true\n");
-  const std::size_t mark = LogOf(kWatchdog).size();
+  const std::size_t mark = LogOf(kWatchdogCard).size();
   form->GoWDGButton.UserClick();
-  app.AdvanceBy(4000);
+  app->AdvanceBy(4000);
   Calls();
-  app.AdvanceBy(1000);
+  app->AdvanceBy(1000);
   EXPECT_EQ(Calls("InPortB"), std::vector<std::string>(10, "InPortB(0x304)"));
-  EXPECT_EQ(MessagesSince(kWatchdog, mark),
-            (std::vector<std::string>{kStarted, Pet(1), Pet(2), Pet(3), kWaiting}));
+  EXPECT_EQ(MessagesSince(kWatchdogCard, mark),
+            (std::vector<std::string>{kTimingStarted, Petting(1), Petting(2), Petting(3),
+                                      kWaitingForTimeOut}));
 
   form->CancelWDGButton.UserClick();
   EXPECT_EQ(Calls(), std::vector<std::string>{"WDGStop(3)"});
-  app.AdvanceBy(10000);
+  app->AdvanceBy(10000);
   EXPECT_EQ(Calls("InPortB"), std::vector<std::string>{});
-  EXPECT_TRUE(LogEndsWith(kWatchdog, {kWaiting, "Watchdog timing cancelled."}));
+  EXPECT_TRUE(LogEndsWith(kWatchdogCard, {kWaitingForTimeOut, kTimingCancelled}));
 }
 
 TEST_F(WatchdogTest, TheTestStaysWithItsCardAndCancelActsOnTheSelectedOne) {
   OpenWith();
-  const std::size_t mark = LogOf(kWatchdog).size();
+  const std::size_t mark = LogOf(kWatchdogCard).size();
   form->GoWDGButton.UserClick();
   Select(0);
-  app.AdvanceBy(2000);
-  EXPECT_EQ(MessagesSince(kWatchdog, mark), (std::vector<std::string>{kStarted, Pet(1), Pet(2)}));
+  app->AdvanceBy(2000);
+  EXPECT_EQ(MessagesSince(kWatchdogCard, mark),
+            (std::vector<std::string>{kTimingStarted, Petting(1), Petting(2)}));
   EXPECT_EQ(form->LogMemo.Text(), LogOf(0));
 
   Calls();
   form->CancelWDGButton.UserClick();
   EXPECT_EQ(Calls("WDGStop"), std::vector<std::string>{"WDGStop(0)"});
-  EXPECT_TRUE(LogEndsWith(0, {"Watchdog timing cancelled."}));
-  app.AdvanceBy(5000);
-  EXPECT_EQ(MessagesSince(kWatchdog, mark), (std::vector<std::string>{kStarted, Pet(1), Pet(2)}));
+  EXPECT_TRUE(LogEndsWith(0, {kTimingCancelled}));
+  app->AdvanceBy(5000);
+  EXPECT_EQ(MessagesSince(kWatchdogCard, mark),
+            (std::vector<std::string>{kTimingStarted, Petting(1), Petting(2)}));
 }
 
 TEST_F(WatchdogTest, ANewStartRestartsTheSequenceForTheNewCard) {
   OpenWith();
-  const std::size_t firstMark = LogOf(kWatchdog).size();
+  const std::size_t firstMark = LogOf(kWatchdogCard).size();
   form->GoWDGButton.UserClick();
-  app.AdvanceBy(4050);  // the first test is waiting now, ticking every 100 ms
+  app->AdvanceBy(4050);  // the first test is waiting now, ticking every 100 ms
 
   Select(kSecondWatchdog);
   const std::size_t secondMark = LogOf(kSecondWatchdog).size();
   Calls();
   form->GoWDGButton.UserClick();
   EXPECT_EQ(Calls("WDGStop"), std::vector<std::string>{});
-  app.AdvanceBy(999);
-  EXPECT_EQ(MessagesSince(kSecondWatchdog, secondMark), std::vector<std::string>{kStarted});
-  app.AdvanceBy(1);
-  EXPECT_EQ(MessagesSince(kSecondWatchdog, secondMark), (std::vector<std::string>{kStarted, Pet(1)}));
-  app.AdvanceBy(20000);
-  EXPECT_TRUE(LogEndsWith(kSecondWatchdog, {kWaiting, "Watchdog timed out."}));
+  app->AdvanceBy(999);
+  EXPECT_EQ(MessagesSince(kSecondWatchdog, secondMark), std::vector<std::string>{kTimingStarted});
+  app->AdvanceBy(1);
+  EXPECT_EQ(MessagesSince(kSecondWatchdog, secondMark),
+            (std::vector<std::string>{kTimingStarted, Petting(1)}));
+  app->AdvanceBy(20000);
+  EXPECT_TRUE(LogEndsWith(kSecondWatchdog, {kWaitingForTimeOut, kTimedOut}));
   // The abandoned test gets no message, though its watchdog, no longer petted, times out.
-  EXPECT_EQ(MessagesSince(kWatchdog, firstMark),
-            (std::vector<std::string>{kStarted, Pet(1), Pet(2), Pet(3), kWaiting}));
+  EXPECT_EQ(MessagesSince(kWatchdogCard, firstMark),
+            (std::vector<std::string>{kTimingStarted, Petting(1), Petting(2), Petting(3),
+                                      kWaitingForTimeOut}));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ using cardsim::control::Answer;
 using Lines = std::vector<std::string>;
 
 constexpr auto kNoPatience = std::chrono::milliseconds(0);
-constexpr auto kPatience = std::chrono::milliseconds(kGenerousMs);
+constexpr auto kPatience = std::chrono::milliseconds(kGenerous);
 constexpr int kWatchdog = 3;
 
 const std::string kCommandList =

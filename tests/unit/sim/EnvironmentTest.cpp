@@ -6,19 +6,18 @@
 #include "driver/KEVRA32.h"
 #include "driver/TALWDM.h"
 #include "sim/CardSimControl.h"
-#include "tests/unit/sim/BlockingCall.h"
+#include "tests/support/BlockingCall.h"
+#include "tests/support/Query.h"
+#include "tests/support/Waits.h"
 
 namespace {
 
 TEST(EnvironmentTest, TheBankComesFromTheFileCardsimScenarioNames) {
   ASSERT_EQ(GetNumCards(), 5U);
-  std::uint32_t deviceId = 0;
-  std::uint32_t base = 0;
-  std::uint32_t nameSize = 64;
-  char name[64] = {};
-  ASSERT_EQ(QueryCardInfo(3, &deviceId, &base, &nameSize, name), 1U);
-  EXPECT_EQ(std::string(name), "Watchdog Card");
-  EXPECT_EQ(deviceId, 0x7B00U);
+  const CardInfo info = QueryCardInfoOf(3);
+  ASSERT_TRUE(info.answered);
+  EXPECT_EQ(info.name, "Watchdog Card");
+  EXPECT_EQ(info.deviceId, 0x7B00U);
 }
 
 TEST(EnvironmentTest, OnTheRealClockGeneratorsRun) {
@@ -39,7 +38,7 @@ TEST(EnvironmentTest, OnTheRealClockALateWaitReturnsAndTheFaultyOneFails) {
   constexpr int kBroken = 4;  // late by 250 ms, its second wait fails with 31
   std::uint8_t data[3] = {};
   BlockingCall late(kBroken, [&] { return COSWaitForIRQ(kBroken, 1, data); });
-  ASSERT_EQ(cardsim_wait_until_pending(kBroken, kGenerousMs), 1);
+  ASSERT_TRUE(WaitUntilPending(kBroken));
   const std::uint8_t inputs[] = {1, 2, 3};
   EXPECT_EQ(cardsim_set_inputs(kBroken, inputs, sizeof inputs), 1);
   EXPECT_EQ(late.Get().value, 1U);

@@ -8,8 +8,7 @@ namespace {
 
 // Card 0 generic, card 1 change of state with one group; the faults come from each test.
 std::string Bank(const std::string& genericFaults, const std::string& cosFaults = {}) {
-  return "[[card]]\ndevice_id = 0x1234\nbase = 0x280\n" + genericFaults +
-         "\n[[card]]\ndevice_id = 0x7A10\nbase = 0x2A0\n" + cosFaults + "\n";
+  return Card(0x1234, 0x280, "Generic", genericFaults) + Card(0x7A10, 0x2A0, "COS One", cosFaults);
 }
 
 using Inputs = std::array<std::uint8_t, 3>;

@@ -26,7 +26,7 @@ class GeneratorTest : public SimTest {
 };
 
 TEST_F(GeneratorTest, AGenericInterruptComesEveryPeriodAndIsLostWithNobodyWaiting) {
-  Load("[[card]]\ndevice_id = 0x1234\nbase = 0x280\nirq_period_ms = 500\n");
+  Load(Card(0x1234, 0x280, "Generic", "irq_period_ms = 500"));
   for (const std::int64_t due : {500, 1000, 3000}) {
     SCOPED_TRACE(due);
     BlockingCall wait = StartWait(0);
@@ -40,13 +40,7 @@ TEST_F(GeneratorTest, AGenericInterruptComesEveryPeriodAndIsLostWithNobodyWaitin
 }
 
 TEST_F(GeneratorTest, TheInputsCountUpAsOneNumberEveryPeriod) {
-  Load(R"(
-[[card]]
-device_id = 0x7A20
-base = 0x2C0
-inputs = [0x00, 0x00, 0x00, 0x00, 0x00, 0xFE]
-input_period_ms = 700
-)");
+  Load(Card(0x7A20, 0x2C0, "COS Two", "inputs = [0, 0, 0, 0, 0, 0xFE]\ninput_period_ms = 700"));
   EXPECT_EQ(InputsAt(700), (Bytes{0, 0, 0, 0, 0, 0xFF}));
   EXPECT_EQ(InputsAt(1400), (Bytes{0, 0, 0, 0, 1, 0x00}));
   AdvanceTo(3500);  // three changes nobody waits for
@@ -54,24 +48,13 @@ input_period_ms = 700
 }
 
 TEST_F(GeneratorTest, TheCountWrapsAround) {
-  Load(R"(
-[[card]]
-device_id = 0x7A20
-base = 0x2C0
-inputs = [0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF]
-input_period_ms = 100
-)");
+  Load(Card(0x7A20, 0x2C0, "COS Two",
+            "inputs = [0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF]\ninput_period_ms = 100"));
   EXPECT_EQ(InputsAt(100), (Bytes{}));
 }
 
 TEST_F(GeneratorTest, AdvancingFarRunsEachTickInTurn) {
-  Load(R"(
-[[card]]
-device_id = 0x7A20
-base = 0x2C0
-irq_period_ms = 100
-input_period_ms = 250
-)");
+  Load(Card(0x7A20, 0x2C0, "COS Two", "irq_period_ms = 100\ninput_period_ms = 250"));
   Bytes data{};
   BlockingCall wait(0, [&] { return COSWaitForIRQ(0, 2, data.data()); });
   ASSERT_TRUE(WaitUntilPending(0));
@@ -83,18 +66,8 @@ input_period_ms = 250
 }  // namespace
 
 TEST_F(GeneratorTest, AStormingCardMeetsEveryWaitAtOnceWithNothingLeftPending) {
-  Load(R"(
-[[card]]
-device_id = 0x1234
-base = 0x280
-irq_storm = true
-
-[[card]]
-device_id = 0x7A20
-base = 0x2C0
-inputs = [0x00, 0x00, 0x00, 0x00, 0x00, 0xFE]
-irq_storm = true
-)");
+  Load(Card(0x1234, 0x280, "Generic", "irq_storm = true") +
+       Card(0x7A20, 0x2C0, "COS Two", "inputs = [0, 0, 0, 0, 0, 0xFE]\nirq_storm = true"));
   // On the calling thread, with the clock standing still and nobody raising anything.
   for (int i = 0; i < 3; ++i) EXPECT_EQ(WaitForIRQ(0), 1U);
   EXPECT_EQ(AbortRequest(0), 0U);

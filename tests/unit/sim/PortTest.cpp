@@ -27,7 +27,7 @@ TEST_F(PortTest, APortAnswersTheLastValueWrittenOrSet) {
 }
 
 TEST_F(PortTest, EveryPortAnswersAA55WithoutThePortDriver) {
-  Load(std::string("port_driver_missing = true\n") + std::string(kMixedBank));
+  Load("port_driver_missing = true\n" + kMixedBank);
   OutPortB(0x2CB, 0x5A);
   for (const std::uint32_t port : {0x61U, 0x2CBU, 0x304U, 0U, 0xFFFFFFFFU}) {
     SCOPED_TRACE(port);

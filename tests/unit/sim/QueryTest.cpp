@@ -6,23 +6,11 @@
 
 namespace {
 
+constexpr int kSilentCard = 4;  // after the mixed bank: a card that fails its query
+
 class QueryTest : public SimTest {
  protected:
-  void SetUp() override {
-    SimTest::SetUp();
-    Load(R"(
-[[card]]
-device_id = 0x7A20
-base = 0x2C0
-name = "COS Card"
-
-[[card]]
-device_id = 0x7B00
-base = 0x300
-name = "Silent"
-query_fails = true
-)");
-  }
+  void SetUp() override { Load(kMixedBank + Card(0x7B00, 0x320, "Silent", "query_fails = true")); }
 };
 
 TEST_F(QueryTest, TheNameFillsAtMostTheGivenSizeAndTheSizeComesBackWithTheTerminator) {
@@ -35,9 +23,9 @@ TEST_F(QueryTest, TheNameFillsAtMostTheGivenSizeAndTheSizeComesBackWithTheTermin
       {0, "############"},
       {1, zero + "###########"},
       {5, "COS " + zero + "#######"},
-      {8, "COS Car" + zero + "####"},   // one short of the name and its terminator
-      {9, "COS Card" + zero + "###"},   // exactly the name and its terminator
-      {12, "COS Card" + zero + "###"},  // larger: nothing past the terminator
+      {7, "COS Tw" + zero + "#####"},   // one short of the name and its terminator
+      {8, "COS Two" + zero + "####"},   // exactly the name and its terminator
+      {12, "COS Two" + zero + "####"},  // larger: nothing past the terminator
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
@@ -45,17 +33,18 @@ TEST_F(QueryTest, TheNameFillsAtMostTheGivenSizeAndTheSizeComesBackWithTheTermin
     std::uint32_t deviceId = 0;
     std::uint32_t base = 0;
     std::uint32_t nameSize = c.size;
-    EXPECT_EQ(QueryCardInfo(0, &deviceId, &base, &nameSize, buffer.data()), 1U);
+    EXPECT_EQ(QueryCardInfo(kCOSTwoCard, &deviceId, &base, &nameSize, buffer.data()), 1U);
     EXPECT_EQ(buffer, c.expected);
-    EXPECT_EQ(nameSize, 9U);
+    EXPECT_EQ(nameSize, 8U);
     EXPECT_EQ(deviceId, 0x7A20U);
     EXPECT_EQ(base, 0x2C0U);
   }
   std::uint32_t deviceId = 0;
   std::uint32_t base = 0;
   std::uint32_t nameSize = 0;
-  EXPECT_EQ(QueryCardInfo(0, &deviceId, &base, &nameSize, nullptr), 1U) << "no buffer of size 0";
-  EXPECT_EQ(nameSize, 9U);
+  EXPECT_EQ(QueryCardInfo(kCOSTwoCard, &deviceId, &base, &nameSize, nullptr), 1U)
+      << "no buffer of size 0";
+  EXPECT_EQ(nameSize, 8U);
 }
 
 TEST_F(QueryTest, AFailedQueryWritesNothing) {
@@ -66,13 +55,13 @@ TEST_F(QueryTest, AFailedQueryWritesNothing) {
     std::uint32_t error;
   };
   const Case cases[] = {
-      {"card past the last", 2, false, false, false, false, 20},
+      {"card past the last", kSilentCard + 1, false, false, false, false, 20},
       {"negative card", -1, false, false, false, false, 20},
-      {"no device ID", 0, true, false, false, false, 87},
-      {"no base", 0, false, true, false, false, 87},
-      {"no name size", 0, false, false, true, false, 87},
-      {"no name buffer for a size of 4", 0, false, false, false, true, 87},
-      {"a card that fails its query", 1, false, false, false, false, 31},
+      {"no device ID", kCOSTwoCard, true, false, false, false, 87},
+      {"no base", kCOSTwoCard, false, true, false, false, 87},
+      {"no name size", kCOSTwoCard, false, false, true, false, 87},
+      {"no name buffer for a size of 4", kCOSTwoCard, false, false, false, true, 87},
+      {"a card that fails its query", kSilentCard, false, false, false, false, 31},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -91,7 +80,7 @@ TEST_F(QueryTest, AFailedQueryWritesNothing) {
     EXPECT_EQ(nameSize, 4U);
     EXPECT_EQ(name, (std::array<char, 4>{'#', '#', '#', '#'}));
   }
-  EXPECT_EQ(GetNumCards(), 2U);
+  EXPECT_EQ(GetNumCards(), 5U);
 }
 
 }  // namespace

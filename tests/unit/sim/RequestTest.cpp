@@ -11,10 +11,7 @@ namespace {
 
 class RequestTest : public SimTest {
  protected:
-  void SetUp() override {
-    SimTest::SetUp();
-    Load(kMixedBank);
-  }
+  void SetUp() override { Load(kMixedBank); }
 };
 
 TEST_F(RequestTest, AWaitEndsWithItsCardsNextInterrupt) {

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/Query.h"
 #include "tests/unit/sim/SimTest.h"
 
 namespace {
@@ -10,13 +11,10 @@ class ScenarioTest : public SimTest {};
 
 // The name and base QueryCardInfo reports for a card.
 std::string NameAndBase(int card) {
-  std::uint32_t deviceId = 0;
-  std::uint32_t base = 0;
-  std::uint32_t nameSize = 64;
-  char name[64] = {};
-  if (QueryCardInfo(card, &deviceId, &base, &nameSize, name) == 0) return "failed";
+  const CardInfo info = QueryCardInfoOf(card);
+  if (!info.answered) return "failed";
   char text[96];
-  std::snprintf(text, sizeof text, "%s@%X", name, base);
+  std::snprintf(text, sizeof text, "%s@%X", info.name.c_str(), info.base);
   return text;
 }
 

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Query.h"
 #include "tests/unit/sim/SimTest.h"
 
 namespace {
@@ -9,23 +10,16 @@ using Lines = std::vector<std::string>;
 
 class TraceTest : public SimTest {
  protected:
-  void SetUp() override {
-    SimTest::SetUp();
-    Load(kMixedBank);
-  }
+  void SetUp() override { Load(kMixedBank); }
   void TearDown() override { cardsim_stop_trace(); }
 };
 
 TEST_F(TraceTest, EveryOperationLeavesOneLineInOrder) {
   GetNumCards();
   cardsim_start_trace();
-  std::uint32_t deviceId = 0;
-  std::uint32_t base = 0;
-  std::uint32_t nameSize = 256;
-  char name[256];
   std::uint8_t data[6];
   GetNumCards();
-  QueryCardInfo(1, &deviceId, &base, &nameSize, name);
+  QueryCardInfoOf(1);
   WDGHandleIRQ(3, 5);  // pending, so the waits below fail at once
   WaitForIRQ(3);
   COSWaitForIRQ(2, 1, data);  // a group count the card lacks: fails at once

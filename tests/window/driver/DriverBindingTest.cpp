@@ -10,69 +10,55 @@
 #include "driver/KEVRA32.h"
 #include "driver/TALWDM.h"
 #include "sim/CardSimControl.h"
-#include "tests/unit/sim/BlockingCall.h"
+#include "tests/support/BlockingCall.h"
+#include "tests/support/CardBank.h"
+#include "tests/support/Query.h"
+#include "tests/support/Waits.h"
 
 namespace {
 
-constexpr const char* kBank = R"(
-[[card]]
-device_id = 0x7A20
-base = 0x2C0
-name = "COS Card"
-
-[[card]]
-device_id = 0x7B00
-base = 0x300
-name = "Watchdog Card"
-temperature = 36.5
-status = 0x05
-)";
-
 class DriverBindingTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(cardsim::LoadScenarioText(kBank), ""); }
+  void SetUp() override { ASSERT_EQ(cardsim::LoadScenarioText(kMixedBank), ""); }
   void TearDown() override { cardsim_stop_trace(); }
 };
 
 TEST_F(DriverBindingTest, CardsAreFoundAndQueried) {
-  ASSERT_EQ(GetNumCards(), 2U);
-  std::uint32_t deviceId = 0;
-  std::uint32_t base = 0;
-  std::uint32_t nameSize = 64;
-  char name[64] = {};
-  ASSERT_EQ(QueryCardInfo(1, &deviceId, &base, &nameSize, name), 1U);
-  EXPECT_EQ(deviceId, 0x7B00U);
-  EXPECT_EQ(base, 0x300U);
-  EXPECT_EQ(nameSize, 14U);
-  EXPECT_EQ(std::string(name), "Watchdog Card");
+  ASSERT_EQ(GetNumCards(), 4U);
+  const CardInfo info = QueryCardInfoOf(kWatchdogCard);
+  ASSERT_TRUE(info.answered);
+  EXPECT_EQ(info.deviceId, 0x7B00U);
+  EXPECT_EQ(info.base, 0x300U);
+  EXPECT_EQ(info.nameSize, 9U);
+  EXPECT_EQ(info.name, "Watchdog");
 
   SetLastError(0);
-  EXPECT_EQ(QueryCardInfo(2, &deviceId, &base, &nameSize, name), 0U);
+  EXPECT_FALSE(QueryCardInfoOf(4).answered);
   EXPECT_EQ(GetLastError(), 20U);
 }
 
 TEST_F(DriverBindingTest, DoublesGoInAndComeBack) {
   cardsim_start_trace();
-  EXPECT_EQ(WDGSetTimeout(1, 2000.0, 2.08333), 2000.0);
-  EXPECT_EQ(WDGSetResetDuration(1, 1.0, 2.08333), 1.0);
-  EXPECT_EQ(WDGReadTemp(1), 36.5);
-  EXPECT_EQ(WDGReadStatus(1), 0x05U);
-  EXPECT_EQ(cardsim::TakeTrace(), (std::vector<std::string>{"WDGSetTimeout(1, 2000, 2.08333)",
-                                                            "WDGSetResetDuration(1, 1, 2.08333)",
-                                                            "WDGReadTemp(1)", "WDGReadStatus(1)"}));
+  EXPECT_EQ(WDGSetTimeout(kWatchdogCard, 2000.0, 2.08333), 2000.0);
+  EXPECT_EQ(WDGSetResetDuration(kWatchdogCard, 1.0, 2.08333), 1.0);
+  EXPECT_EQ(WDGReadTemp(kWatchdogCard), 36.5);
+  EXPECT_EQ(WDGReadStatus(kWatchdogCard), 0x1A3U);
+  EXPECT_EQ(cardsim::TakeTrace(), (std::vector<std::string>{"WDGSetTimeout(3, 2000, 2.08333)",
+                                                            "WDGSetResetDuration(3, 1, 2.08333)",
+                                                            "WDGReadTemp(3)", "WDGReadStatus(3)"}));
 }
 
 TEST_F(DriverBindingTest, AWaitEndsWithAnInterruptFromAnotherThread) {
-  BlockingCall wait = StartWait(1);
-  ASSERT_EQ(cardsim_wait_until_pending(1, kGenerousMs), 1);
-  EXPECT_EQ(cardsim_raise_interrupt(1), 1);
+  BlockingCall wait = StartWait(kWatchdogCard);
+  ASSERT_TRUE(WaitUntilPending(kWatchdogCard));
+  EXPECT_EQ(cardsim_raise_interrupt(kWatchdogCard), 1);
   EXPECT_EQ(wait.Get().value, 1U);
 }
 
 TEST_F(DriverBindingTest, AnAbortedWaitLeaves995OnItsThread) {
-  BlockingCall wait = StartWait(0);
-  ASSERT_EQ(cardsim_wait_until_pending(0, kGenerousMs), 1);
-  EXPECT_EQ(AbortRequest(0), 1U);
+  BlockingCall wait = StartWait(kCOSTwoCard);
+  ASSERT_TRUE(WaitUntilPending(kCOSTwoCard));
+  EXPECT_EQ(AbortRequest(kCOSTwoCard), 1U);
   const CallResult result = wait.Get();
   EXPECT_EQ(result.value, 0U);
   EXPECT_EQ(result.lastError, 995U);
@@ -80,20 +66,20 @@ TEST_F(DriverBindingTest, AnAbortedWaitLeaves995OnItsThread) {
 
 TEST_F(DriverBindingTest, AChangeOfStateWaitFillsTheCallersBuffer) {
   std::uint8_t data[6] = {};
-  BlockingCall wait(0, [&] { return COSWaitForIRQ(0, 2, data); });
-  ASSERT_EQ(cardsim_wait_until_pending(0, kGenerousMs), 1);
+  BlockingCall wait(kCOSTwoCard, [&] { return COSWaitForIRQ(kCOSTwoCard, 2, data); });
+  ASSERT_TRUE(WaitUntilPending(kCOSTwoCard));
   const std::uint8_t inputs[] = {0x12, 0x34, 0x56, 0xAB, 0xCD, 0xEF};
-  EXPECT_EQ(cardsim_set_inputs(0, inputs, sizeof inputs), 1);
+  EXPECT_EQ(cardsim_set_inputs(kCOSTwoCard, inputs, sizeof inputs), 1);
   EXPECT_EQ(wait.Get().value, 1U);
   EXPECT_EQ(std::vector<std::uint8_t>(data, data + 6),
             std::vector<std::uint8_t>(inputs, inputs + 6));
 }
 
 TEST_F(DriverBindingTest, TheWatchdogTimesOutOnTheRealClock) {
-  BlockingCall wait = StartWait(1);
-  ASSERT_EQ(cardsim_wait_until_pending(1, kGenerousMs), 1);
-  WDGSetTimeout(1, 50.0, 2.08333);
-  WDGStart(1);
+  BlockingCall wait = StartWait(kWatchdogCard);
+  ASSERT_TRUE(WaitUntilPending(kWatchdogCard));
+  WDGSetTimeout(kWatchdogCard, 50.0, 2.08333);
+  WDGStart(kWatchdogCard);
   EXPECT_EQ(wait.Get().value, 1U);
   EXPECT_EQ(InPortB(0x300 + 4) & 1, 0);
 }

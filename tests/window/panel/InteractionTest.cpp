@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/CardSimControl.h"
+#include "tests/support/Messages.h"
 #include "tests/window/panel/PanelWindow.h"
 #include "ui/Locale.h"
 
@@ -45,9 +46,9 @@ TEST_F(InteractionTest, ChoosingACardShowsItsView) {
 TEST_F(InteractionTest, ButtonsRadioButtonsAndTheCheckBoxReachTheirHandlers) {
   Choose(kWatchdogCard);
   Click(form->TempButton);
-  EXPECT_EQ(TextOf(Window(form->TempLabel)), std::string("25") + ui::DecimalSeparator() + "5");
+  EXPECT_EQ(TextOf(Window(form->TempLabel)), std::string("36") + ui::DecimalSeparator() + "5");
   Click(form->StatusButton);
-  EXPECT_EQ(TextOf(Window(form->StatusLabel)), "05");
+  EXPECT_EQ(TextOf(Window(form->StatusLabel)), "1A3");
 
   Click(form->MostlySoftRestartRadio);
   EXPECT_TRUE(form->MostlySoftRestartRadio.Checked());
@@ -69,8 +70,7 @@ TEST_F(InteractionTest, ButtonsRadioButtonsAndTheCheckBoxReachTheirHandlers) {
   Click(form->WDGIRQButton);
   EXPECT_EQ(cardsim::TakeTrace(), std::vector<std::string>{"WDGHandleIRQ(3, 5)"});
   cardsim_stop_trace();
-  EXPECT_TRUE(LogView().ends_with(
-      "Watchdog IRQ handler started, press \"Abort IRQ Detect\" to cancel.\r\n\r\n"));
+  EXPECT_TRUE(LogView().ends_with(LogText({kWDGHandlerStarted})));
 }
 
 TEST_F(InteractionTest, LongLogIsShownWholeWithTheCaretAtItsEnd) {

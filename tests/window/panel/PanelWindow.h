@@ -1,56 +1,32 @@
 #pragma once
 
-// The panel's real window in this process, over the simulated bank on its manual clock, shown
-// as the program shows it. The test's thread is the window's thread.
+// The panel's real window in this process, over the bank of one card of each kind on its manual
+// clock, shown as the program shows it. The test's thread is the window's thread.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "IrqPanel/MainUnit.h"
 #include "sim/CardSimControl.h"
+#include "tests/support/BankClock.h"
+#include "tests/support/CardBank.h"
+#include "tests/support/Log.h"
+#include "tests/support/Waits.h"
 #include "tests/window/panel/WindowQuery.h"
 #include "ui/Thread.h"
 #include "ui/win32/Application.h"
 
-// One card of each kind, nothing live: events come only from the test.
-inline constexpr const char* kBank = R"(
-[[card]]
-device_id = 0x1234
-base = 0x280
-name = "Generic"
-
-[[card]]
-device_id = 0x7A10
-base = 0x2A0
-name = "COS One"
-
-[[card]]
-device_id = 0x7A20
-base = 0x2C0
-name = "COS Two"
-
-[[card]]
-device_id = 0x7B00
-base = 0x300
-name = "Watchdog"
-temperature = 25.5
-status = 5
-)";
-
-inline constexpr int kGenericCard = 0;
-inline constexpr int kCOSTwoCard = 2;
-inline constexpr int kWatchdogCard = 3;
-
 class PanelWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(cardsim::LoadScenarioText(kBank), "");
-    cardsim_use_manual_clock();
+    ASSERT_EQ(cardsim::LoadScenarioText(kMixedBank), "");
     form = std::make_unique<TMainForm>();
     form->Create();
     app.Show(*form);
@@ -59,7 +35,7 @@ class PanelWindowTest : public ::testing::Test {
   void TearDown() override {
     if (!form->Closed()) form->UserClose();
     form.reset();
-    EXPECT_TRUE(ui::Thread::WaitForAll(std::chrono::seconds(10)));
+    EXPECT_TRUE(ui::Thread::WaitForAll(kGenerous));
   }
 
   static HWND Window(const ui::Control& control) { return ui::win32::WindowOf(control); }
@@ -77,11 +53,13 @@ class PanelWindowTest : public ::testing::Test {
 
   std::string LogView() const { return TextOf(Window(form->LogMemo)); }
 
-  // Processes messages until the log view ends with `message` and its separator.
-  bool WaitForLog(const std::string& message) {
-    return app.RunUntil([&] { return LogView().ends_with(message + "\r\n\r\n"); });
+  // Processes messages until the log view ends with these messages, in this order.
+  bool WaitForLog(std::initializer_list<std::string_view> messages) {
+    return app.RunUntil([&] { return LogView().ends_with(LogText(messages)); });
   }
 
+  // The bank's time moves only when the test moves it.
+  BankClock bankClock;
   ui::win32::Application app;
   std::unique_ptr<TMainForm> form;
 };

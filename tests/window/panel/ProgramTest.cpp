@@ -4,10 +4,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tests/support/CardBank.h"
+#include "tests/support/Messages.h"
 #include "tests/window/panel/Program.h"
 #include "tests/window/panel/WindowQuery.h"
 
@@ -94,9 +97,7 @@ TEST(PanelProgramTest, WithoutCardsOrPortDriverWarnsInABoxOfItsOwn) {
   HWND box = panel.AwaitWindow("Warning");
   ASSERT_NE(box, nullptr);
   const Box contents = Contents(box);
-  EXPECT_EQ(contents.text,
-            "DADAZAV.SYS not detected. Please copy DADAZAV.SYS into [NT]/system32/drivers and "
-            "re-run this sample.");
+  EXPECT_EQ(contents.text, kNoPortDriver);
   EXPECT_EQ(contents.buttons, (std::vector<std::string>{"OK", "Cancel"}));
   EXPECT_FALSE(contents.icon);
   // Owned by the application, which the user never sees, not by the main window.
@@ -118,9 +119,8 @@ TEST(PanelProgramTest, WithoutCardsOrPortDriverWarnsInABoxOfItsOwn) {
 // Twenty runs, each closed with four waits pending while interrupts keep coming.
 TEST(PanelProgramTest, ClosingWithWaitsPendingEndsTheProgram) {
   std::string bank;
-  for (int card = 0; card < 4; ++card) {
-    bank += "[[card]]\ndevice_id = 0x1234\nbase = " + std::to_string(0x280 + 0x20 * card) +
-            "\nname = \"Card " + std::to_string(card) + "\"\nirq_period_ms = 20\n";
+  for (std::uint32_t card = 0; card < 4; ++card) {
+    bank += Card(0x1234, 0x280 + 0x20 * card, "Card " + std::to_string(card), "irq_period_ms = 20");
   }
   const ScenarioFile scenario(bank);
   double slowestExitMs = 0;

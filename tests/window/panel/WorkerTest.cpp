@@ -4,6 +4,7 @@
 #include <string>
 
 #include "sim/CardSimControl.h"
+#include "tests/support/Messages.h"
 #include "tests/window/panel/PanelWindow.h"
 
 namespace {
@@ -14,14 +15,14 @@ TEST_F(WorkerTest, InterruptsAreCountedInTheWindowUntilAborted) {
   HWND label = Window(form->GenIRQLabel);
   Click(form->GenIRQButton);
   for (int count = 1; count <= 3; ++count) {
-    ASSERT_EQ(cardsim_wait_until_pending(kGenericCard, 10000), 1);
+    ASSERT_TRUE(WaitUntilPending(kGenericCard));
     ASSERT_EQ(cardsim_raise_interrupt(kGenericCard), 1);
     const std::string shown = std::to_string(count) + " IRQ(s) detected";
     ASSERT_TRUE(app.RunUntil([&] { return TextOf(label) == shown; })) << TextOf(label);
   }
-  ASSERT_EQ(cardsim_wait_until_pending(kGenericCard, 10000), 1);
+  ASSERT_TRUE(WaitUntilPending(kGenericCard));
   Click(form->AbortButton);
-  EXPECT_TRUE(WaitForLog("Aborting IRQ detection...\r\n\r\nIRQ request aborted.")) << LogView();
+  EXPECT_TRUE(WaitForLog({kAborting, kAborted})) << LogView();
   EXPECT_EQ(form->Cards[kGenericCard].IRQCount, 3u);
 }
 

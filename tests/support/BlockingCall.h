@@ -13,6 +13,7 @@
 
 #include "driver/LastError.h"
 #include "driver/TALWDM.h"
+#include "tests/support/Waits.h"
 
 struct CallResult {
   std::uint32_t value;
@@ -47,7 +48,7 @@ class BlockingCall {
   // Blocks until the call returns. One still blocked after a generous time fails the test and is
   // aborted, so a broken bank cannot hang the run.
   CallResult Get() {
-    if (result_.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    if (result_.wait_for(kGenerous) != std::future_status::ready) {
       ADD_FAILURE() << "the call on card " << card_ << " is still blocked";
       AbortRequest(card_);
     }
@@ -62,6 +63,3 @@ class BlockingCall {
 inline BlockingCall StartWait(std::int32_t card) {
   return BlockingCall(card, [card] { return WaitForIRQ(card); });
 }
-
-// Real time for something that must happen; only a broken bank waits this long.
-inline constexpr int kGenerousMs = 30000;
