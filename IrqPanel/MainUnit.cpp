@@ -24,8 +24,8 @@ constexpr std::uint32_t kMaxCards = 65536;
 
 // How long the window, once closed, gives a wait that began during the close to end before it
 // aborts that card again, and how often: at most a second in all.
-constexpr int kEndWorkerRounds = 20;
-constexpr std::chrono::milliseconds kEndWorkerWait{50};
+constexpr int kEndWorkerRounds = 4;
+constexpr std::chrono::milliseconds kEndWorkerWait{250};
 
 constexpr std::uint32_t kPortProbe = 0x61;
 constexpr std::uint32_t kWatchdogFlagOffset = 4;
