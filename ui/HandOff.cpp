@@ -24,12 +24,14 @@ bool HandOff::Run(FunctionRef<void()> report) {
     const std::lock_guard lock(mutex_);
     if (closed_) return false;
     queue_.push_back(pending);
-    // Under the lock: once Close has returned, no wake reaches a window's thread that is gone.
-    if (wake_) wake_();
+    ++waking_;
   }
+  // Outside the lock, so the window's thread it wakes finds the lock free; Close waits for it.
+  if (wake_) wake_();
   queued_.notify_one();
 
   std::unique_lock lock(mutex_);
+  if (--waking_ == 0 && closed_) wakesDone_.notify_all();
   pending->finished.wait(lock, [&] { return pending->outcome.has_value(); });
   return *pending->outcome == Outcome::Done;
 }
@@ -62,9 +64,11 @@ void HandOff::Finish(Pending& pending, Outcome outcome) {
 void HandOff::Close() {
   std::deque<std::shared_ptr<Pending>> dropped;
   {
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     closed_ = true;
     dropped.swap(queue_);
+    // A wake is short and never blocks: once it is over, none can reach a window that is gone.
+    wakesDone_.wait(lock, [&] { return waking_ == 0; });
   }
   for (const std::shared_ptr<Pending>& pending : dropped) Finish(*pending, Outcome::Dropped);
 }

@@ -18,9 +18,9 @@ namespace ui {
 
 class HandOff {
  public:
-  // `wake` is called, from a worker, as each report is queued, to wake the window's thread; it
-  // runs under the hand-off's lock, so it must be short and take no lock the window's thread
-  // holds while it calls in here. Never called once Close has returned.
+  // `wake` is called, from a worker, as each report is queued, to wake the window's thread. It
+  // must be short and never block: Close waits for the wakes under way, so none is called once
+  // Close has returned.
   explicit HandOff(std::function<void()> wake);
 
   // Worker side: true once the report has run on the window's thread, false when it was
@@ -55,6 +55,8 @@ class HandOff {
   threading::ConditionVariable queued_;      // a report was queued
   std::deque<std::shared_ptr<Pending>> queue_;  // guarded by mutex_
   bool closed_ = false;                         // guarded by mutex_
+  int waking_ = 0;                              // wakes under way; guarded by mutex_
+  threading::ConditionVariable wakesDone_;      // waking_ fell to 0 after the close
 };
 
 // The hand-off of the running application; workers take it when they are created. Set by the
