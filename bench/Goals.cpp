@@ -7,10 +7,17 @@
 #include <vector>
 
 #include "bench/PeakMemory.h"
+#include "bench/Samples.h"
 
 namespace bench {
 
 namespace {
+
+// The counting rate ratio panel/floor when reports still came before the window's messages:
+// the median of five runs of that build on the machine in docs/performance.md.
+// One flooding card must now count at least 0.8 of that.
+constexpr double kCountingBefore = 0.85;
+constexpr double kCountingGoal = 0.8 * kCountingBefore;
 
 // A ratio of times per iteration (lower is better), or of rates (higher is better: the inverse
 // ratio of times). The compared runs' times add up.
@@ -46,9 +53,25 @@ const Figure kFigures[] = {
      "PanelCOSUpdates",
      {"PanelCounting"},
      0.8},
+    // Against the floor, which the hand-off's own changes do not move.
+    {"counting rate ratio panel/floor, against 0.8 of it before reports took their turn after "
+     "the window's messages",
+     true,
+     "PanelCounting",
+     {"FloorPingPong"},
+     kCountingGoal},
 };
 
 constexpr double kPeakGrowthGoalKiB = 1024;
+
+// With flooding cards, a click waits at most for one batch of reports before its handler runs,
+// and a due tick likewise.
+constexpr int kFloods[] = {1, 3, 8};
+constexpr double kClickFactor = 3;
+constexpr double kFrameUs = 16000;
+constexpr double kTickAllowanceUs = 20000;
+// Google Benchmark's rate of the items a run processed.
+constexpr const char* kRateCounter = "items_per_second";
 
 void PrintFigure(const RatioReporter& reporter, const Figure& figure) {
   const std::optional<double> measured = reporter.SecondsPerIteration(figure.measured);
@@ -80,11 +103,56 @@ void PrintPeakGrowth(const RatioReporter& reporter) {
       std::fabs(growth) <= kPeakGrowthGoalKiB ? "met" : "MISSED");
 }
 
+std::optional<double> FloodFigure(const RatioReporter& reporter, const char* benchmark, int floods,
+                                  const char* counter) {
+  return reporter.Counter(std::string(benchmark) + "/" + std::to_string(floods), counter);
+}
+
+void PrintFloodGoals(const RatioReporter& reporter) {
+  if (const std::optional<double> idle = FloodFigure(reporter, "FloodedClick", 0, kMedianCounter)) {
+    const double bound = kClickFactor * *idle + kFrameUs;
+    for (const int floods : kFloods) {
+      const std::optional<double> worst =
+          FloodFigure(reporter, "FloodedClick", floods, kWorstCounter);
+      if (!worst) continue;
+      std::printf(
+          "click to handler, worst with %d flooding card%s/idle median: %.0f/%.0f us = %.1f "
+          "(goal worst <= 3 x idle median + 16 ms = %.0f us: %s)\n",
+          floods, floods == 1 ? "" : "s", *worst, *idle, *worst / *idle, bound,
+          *worst <= bound ? "met" : "MISSED");
+    }
+  }
+  if (const std::optional<double> idle = FloodFigure(reporter, "FloodedTick", 0, kWorstCounter)) {
+    const double bound = *idle + kTickAllowanceUs;
+    for (const int floods : kFloods) {
+      const std::optional<double> worst =
+          FloodFigure(reporter, "FloodedTick", floods, kWorstCounter);
+      if (!worst) continue;
+      std::printf(
+          "tick lateness, worst with %d flooding card%s/idle worst: %.0f/%.0f us "
+          "(goal <= idle worst + 20 ms = %.0f us: %s)\n",
+          floods, floods == 1 ? "" : "s", *worst, *idle, bound, *worst <= bound ? "met" : "MISSED");
+    }
+  }
+  if (const std::optional<double> one = FloodFigure(reporter, "FloodCounting", 1, kRateCounter)) {
+    for (const int floods : {3, 8}) {
+      const std::optional<double> rate =
+          FloodFigure(reporter, "FloodCounting", floods, kRateCounter);
+      if (!rate) continue;
+      std::printf(
+          "counting rate ratio %d/1 flooding cards: %.0f/%.0f a second = %.2f "
+          "(goal >= 1.00: %s)\n",
+          floods, *rate, *one, *rate / *one, *rate >= *one ? "met" : "MISSED");
+    }
+  }
+}
+
 }  // namespace
 
 void PrintGoals(const RatioReporter& reporter) {
   for (const Figure& figure : kFigures) PrintFigure(reporter, figure);
   PrintPeakGrowth(reporter);
+  PrintFloodGoals(reporter);
 }
 
 }  // namespace bench
