@@ -162,16 +162,16 @@ std::uint32_t Bank::QueryCardInfo(std::int32_t card, std::uint32_t* deviceId, st
       (name == nullptr && *nameSize > 0)) {
     return Fail(kBadArgument);
   }
-  const CardSpec& spec = found->Spec();
-  if (spec.queryFails) return Fail(kQueryFailed);
-  *deviceId = spec.deviceId;
-  *base = spec.base;
+  const CardSettings& settings = found->Settings();
+  if (settings.queryFails) return Fail(kQueryFailed);
+  *deviceId = settings.deviceId;
+  *base = settings.base;
   if (*nameSize > 0) {
-    const std::size_t copied = std::min<std::size_t>(spec.name.size(), *nameSize - 1);
-    std::memcpy(name, spec.name.data(), copied);
+    const std::size_t copied = std::min<std::size_t>(settings.name.size(), *nameSize - 1);
+    std::memcpy(name, settings.name.data(), copied);
     name[copied] = '\0';
   }
-  *nameSize = static_cast<std::uint32_t>(spec.name.size() + 1);
+  *nameSize = static_cast<std::uint32_t>(settings.name.size() + 1);
   return 1;
 }
 
@@ -193,7 +193,7 @@ std::uint32_t Bank::COSWaitForIRQ(std::int32_t card, std::uint32_t groups, std::
   Card* found = Find(card);
   if (found == nullptr) return Fail(kNoSuchCard);
   if (const std::uint32_t fault = found->TakeWaitFault()) return Fail(fault);
-  if (groups == 0 || groups != found->Spec().cosGroups || data == nullptr)
+  if (groups == 0 || groups != found->Settings().cosGroups || data == nullptr)
     return Fail(kBadArgument);
   const std::uint32_t error = Block(lock, *found, waiter);
   if (error != 0) return Fail(error);
@@ -274,14 +274,14 @@ double Bank::WDGReadTemp(std::int32_t card) {
   const Lock lock(Enter());
   trace_.Add("WDGReadTemp(%d)", card);
   const Card* found = FindWatchdog(card);
-  return found != nullptr ? found->Spec().temperature : 0;
+  return found != nullptr ? found->Settings().temperature : 0;
 }
 
 std::uint32_t Bank::WDGReadStatus(std::int32_t card) {
   const Lock lock(Enter());
   trace_.Add("WDGReadStatus(%d)", card);
   const Card* found = FindWatchdog(card);
-  return found != nullptr ? found->Spec().status : 0;
+  return found != nullptr ? found->Settings().status : 0;
 }
 
 std::uint32_t Bank::EmergencyReboot() {
@@ -298,7 +298,7 @@ std::uint16_t Bank::InPortB(std::uint32_t port) {
   const auto stored = ports_.find(port);
   std::uint8_t value = stored != ports_.end() ? stored->second : 0;
   const auto flagCard = std::find_if(cards_.begin(), cards_.end(), [&](const Card& card) {
-    return card.IsWatchdog() && port == card.Spec().base + 4;
+    return card.IsWatchdog() && port == card.Settings().base + 4;
   });
   if (flagCard != cards_.end()) {
     value = static_cast<std::uint8_t>((value & ~1U) | flagCard->RunningFlag());
@@ -322,7 +322,8 @@ void Bank::Load(const LoadedScenario& loaded) {
   cards_.clear();
   const std::int64_t now = clock_.NowMs();
   std::transform(loaded.scenario.cards.begin(), loaded.scenario.cards.end(),
-                 std::back_inserter(cards_), [&](const CardSpec& spec) { return Card(spec, now); });
+                 std::back_inserter(cards_),
+                 [&](const CardSettings& settings) { return Card(settings, now); });
   ports_.clear();
   portDriverMissing_ = loaded.scenario.portDriverMissing;
   rebootSucceeds_ = loaded.scenario.rebootSucceeds;
@@ -402,7 +403,7 @@ bool Bank::SetIrqPeriod(std::int32_t card, std::int64_t ms) {
 bool Bank::SetInputPeriod(std::int32_t card, std::int64_t ms) {
   const Lock lock(Enter());
   Card* found = Find(card);
-  if (found == nullptr || found->Spec().cosGroups == 0 || ms < 0 || ms > kLongestPeriodMs)
+  if (found == nullptr || found->Settings().cosGroups == 0 || ms < 0 || ms > kLongestPeriodMs)
     return false;
   found->SetInputPeriod(ms, clock_.NowMs());
   Reschedule();
@@ -449,14 +450,14 @@ bool Bank::DescribeCard(std::int32_t card, CardsimCardState& state) {
   const Lock lock(Enter());
   const Card* found = Find(card);
   if (found == nullptr) return false;
-  const CardSpec& spec = found->Spec();
+  const CardSettings& settings = found->Settings();
   state = {};
-  state.deviceId = spec.deviceId;
-  state.base = spec.base;
-  spec.name.copy(state.name, std::min(spec.name.size(), sizeof state.name - 1));
-  state.cosGroups = spec.cosGroups;
+  state.deviceId = settings.deviceId;
+  state.base = settings.base;
+  settings.name.copy(state.name, std::min(settings.name.size(), sizeof state.name - 1));
+  state.cosGroups = settings.cosGroups;
   state.watchdog = found->IsWatchdog() ? 1 : 0;
-  state.queryFails = spec.queryFails ? 1 : 0;
+  state.queryFails = settings.queryFails ? 1 : 0;
   if (const Waiter* wait = found->PendingWait()) {
     state.pending = wait->changeOfStateOnly ? kCardsimCosWaitPending : kCardsimWaitPending;
   } else if (found->ArmedAction()) {

@@ -32,14 +32,14 @@ void End(std::shared_ptr<Waiter> waiter, Waiter::Outcome outcome, Wakeups& woken
 
 }  // namespace
 
-Card::Card(CardSpec spec, std::int64_t nowMs)
-    : spec_(std::move(spec)),
-      isWatchdog_(IsWatchdogDevice(spec_.deviceId)),
-      nextIrqMs_(nowMs + spec_.irqPeriodMs),
-      nextInputMs_(nowMs + spec_.inputPeriodMs),
-      waitsToFault_(spec_.failWaitNth),
-      faultError_(spec_.failWaitError),
-      waitDelayMs_(spec_.waitDelayMs) {}
+Card::Card(CardSettings settings, std::int64_t nowMs)
+    : settings_(std::move(settings)),
+      isWatchdog_(IsWatchdogDevice(settings_.deviceId)),
+      nextIrqMs_(nowMs + settings_.irqPeriodMs),
+      nextInputMs_(nowMs + settings_.inputPeriodMs),
+      waitsToFault_(settings_.failWaitNth),
+      faultError_(settings_.failWaitError),
+      waitDelayMs_(settings_.waitDelayMs) {}
 
 bool Card::Abort(Wakeups& woken) {
   if (waiter_ != nullptr) {
@@ -57,7 +57,7 @@ bool Card::Interrupt(InterruptKind kind, std::int64_t nowMs, Wakeups& woken) {
     return false;
   }
   // A late wait still returns the inputs its interrupt saw.
-  if (waiter_->changeOfStateOnly) waiter_->inputs = spec_.inputs;
+  if (waiter_->changeOfStateOnly) waiter_->inputs = settings_.inputs;
   if (CompletesLate()) {
     lateWaits_.push_back({std::move(waiter_), nowMs + waitDelayMs_});
   } else {
@@ -68,15 +68,15 @@ bool Card::Interrupt(InterruptKind kind, std::int64_t nowMs, Wakeups& woken) {
 }
 
 bool Card::SetInputs(std::span<const std::uint8_t> bytes, std::int64_t nowMs, Wakeups& woken) {
-  if (spec_.cosGroups == 0 || bytes.size() != spec_.inputs.size()) return false;
-  std::copy(bytes.begin(), bytes.end(), spec_.inputs.begin());
+  if (settings_.cosGroups == 0 || bytes.size() != settings_.inputs.size()) return false;
+  std::copy(bytes.begin(), bytes.end(), settings_.inputs.begin());
   return Interrupt(InterruptKind::ChangeOfState, nowMs, woken);
 }
 
 bool Card::Storm(std::int64_t nowMs, Wakeups& woken) {
-  if (!spec_.irqStorm || waiter_ == nullptr) return false;
+  if (!settings_.irqStorm || waiter_ == nullptr) return false;
   if (!waiter_->changeOfStateOnly) return Interrupt(InterruptKind::Generic, nowMs, woken);
-  CountUp(spec_.inputs);
+  CountUp(settings_.inputs);
   return Interrupt(InterruptKind::ChangeOfState, nowMs, woken);
 }
 
@@ -87,12 +87,12 @@ void Card::CompleteLateWaits(Wakeups& woken) {
 }
 
 void Card::SetIrqPeriod(std::int64_t ms, std::int64_t nowMs) {
-  spec_.irqPeriodMs = ms;
+  settings_.irqPeriodMs = ms;
   nextIrqMs_ = nowMs + ms;
 }
 
 void Card::SetInputPeriod(std::int64_t ms, std::int64_t nowMs) {
-  spec_.inputPeriodMs = ms;
+  settings_.inputPeriodMs = ms;
   nextInputMs_ = nowMs + ms;
 }
 
@@ -119,8 +119,8 @@ std::optional<std::int64_t> Card::NextDueMs() const {
   };
   if (!lateWaits_.empty()) consider(true, EarliestLateWait(lateWaits_)->atMs);
   consider(TimeOutDue(), deadlineMs_);
-  consider(spec_.irqPeriodMs > 0, nextIrqMs_);
-  consider(spec_.inputPeriodMs > 0, nextInputMs_);
+  consider(settings_.irqPeriodMs > 0, nextIrqMs_);
+  consider(settings_.inputPeriodMs > 0, nextInputMs_);
   return due;
 }
 
@@ -133,12 +133,12 @@ void Card::RunNextEvent(Wakeups& woken) {
     lateWaits_.erase(late);
   } else if (TimeOutDue() && deadlineMs_ == *due) {
     TimeOut(*due, woken);
-  } else if (spec_.irqPeriodMs > 0 && nextIrqMs_ == *due) {
-    nextIrqMs_ += spec_.irqPeriodMs;
+  } else if (settings_.irqPeriodMs > 0 && nextIrqMs_ == *due) {
+    nextIrqMs_ += settings_.irqPeriodMs;
     Interrupt(InterruptKind::Generic, *due, woken);
   } else {
-    nextInputMs_ += spec_.inputPeriodMs;
-    CountUp(spec_.inputs);
+    nextInputMs_ += settings_.inputPeriodMs;
+    CountUp(settings_.inputs);
     Interrupt(InterruptKind::ChangeOfState, *due, woken);
   }
 }

@@ -35,9 +35,9 @@ enum class InterruptKind { Generic, ChangeOfState };
 
 class Card {
  public:
-  Card(CardSpec spec, std::int64_t nowMs);
+  Card(CardSettings settings, std::int64_t nowMs);
 
-  const CardSpec& Spec() const { return spec_; }
+  const CardSettings& Settings() const { return settings_; }
   bool IsWatchdog() const { return isWatchdog_; }
 
   // The one pending request: a blocked wait or an armed watchdog handler.
@@ -53,11 +53,11 @@ class Card {
   const std::optional<std::uint32_t>& ArmedAction() const { return armedAction_; }
 
   // Live settings. A period's first event falls due a period from `nowMs`.
-  void SetStorm(bool on) { spec_.irqStorm = on; }
+  void SetStorm(bool on) { settings_.irqStorm = on; }
   void SetIrqPeriod(std::int64_t ms, std::int64_t nowMs);
   void SetInputPeriod(std::int64_t ms, std::int64_t nowMs);
-  void SetTemperature(double value) { spec_.temperature = value; }
-  void SetStatus(std::uint32_t value) { spec_.status = value; }
+  void SetTemperature(double value) { settings_.temperature = value; }
+  void SetStatus(std::uint32_t value) { settings_.status = value; }
 
   // True when a pending wait took the interrupt; otherwise it is lost, as on the card.
   bool Interrupt(InterruptKind kind, std::int64_t nowMs, Wakeups& woken);
@@ -116,7 +116,7 @@ class Card {
   bool TimeOutDue() const { return running_ && !timedOut_; }
   void TimeOut(std::int64_t nowMs, Wakeups& woken);
 
-  CardSpec spec_;  // its inputs change as the card runs
+  CardSettings settings_;  // its inputs change as the card runs
   bool isWatchdog_;
   std::shared_ptr<Waiter> waiter_;
   std::optional<std::uint32_t> armedAction_;

@@ -10,8 +10,8 @@ namespace cardsim {
 
 namespace {
 
-CardSpec MakeCard(std::uint32_t deviceId, std::uint32_t base, std::string name) {
-  CardSpec card;
+CardSettings MakeCard(std::uint32_t deviceId, std::uint32_t base, std::string name) {
+  CardSettings card;
   card.deviceId = deviceId;
   card.base = base;
   card.name = std::move(name);
@@ -23,13 +23,13 @@ CardSpec MakeCard(std::uint32_t deviceId, std::uint32_t base, std::string name) 
 }  // namespace
 
 Scenario DemoScenario() {
-  CardSpec generic = MakeCard(0x7000, 0x280, "Generic Card");
+  CardSettings generic = MakeCard(0x7000, 0x280, "Generic Card");
   generic.irqPeriodMs = 500;
-  CardSpec oneGroup = MakeCard(0x7A10, 0x2A0, "COS Card (1 group)");
+  CardSettings oneGroup = MakeCard(0x7A10, 0x2A0, "COS Card (1 group)");
   oneGroup.inputPeriodMs = 700;
-  CardSpec twoGroups = MakeCard(0x7A20, 0x2C0, "COS Card (2 groups)");
+  CardSettings twoGroups = MakeCard(0x7A20, 0x2C0, "COS Card (2 groups)");
   twoGroups.inputPeriodMs = 1100;
-  CardSpec watchdog = MakeCard(0x7B00, 0x300, "Watchdog Card");
+  CardSettings watchdog = MakeCard(0x7B00, 0x300, "Watchdog Card");
   watchdog.temperature = 36.5;
   watchdog.status = 0x05;
 

@@ -10,7 +10,7 @@
 
 namespace cardsim {
 
-struct CardSpec {
+struct CardSettings {
   std::uint32_t deviceId = 0;
   std::uint32_t base = 0;
   std::string name;
@@ -31,7 +31,7 @@ struct CardSpec {
 struct Scenario {
   bool portDriverMissing = false;
   bool rebootSucceeds = true;
-  std::vector<CardSpec> cards;
+  std::vector<CardSettings> cards;
 };
 
 // What loading gave: the scenario, or an empty one and the one-line error that says why.

@@ -86,7 +86,7 @@ Check ReadBytes(const toml::node& node, std::string_view key, std::vector<std::u
 }
 
 // One [[card]] table; `line` is where it starts.
-Check ReadCard(const toml::table& table, std::uint32_t line, CardSpec& card) {
+Check ReadCard(const toml::table& table, std::uint32_t line, CardSettings& card) {
   const toml::node* deviceId = nullptr;
   const toml::node* base = nullptr;
   const toml::node* cosGroups = nullptr;
@@ -200,7 +200,7 @@ Check ReadScenario(const toml::table& root, Scenario& scenario) {
   }
   std::set<std::uint32_t> bases;
   for (const toml::node& element : *array) {
-    CardSpec card;
+    CardSettings card;
     if (Check problem = ReadCard(*element.as_table(), LineOf(element), card)) return problem;
     if (!bases.insert(card.base).second) {
       char text[64];
@@ -217,8 +217,8 @@ Check ReadScenario(const toml::table& root, Scenario& scenario) {
 std::string OneLine(std::string_view text) {
   std::string line(text);
   std::replace_if(
-      line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; },
-      ' ');
+      line.begin(), line.end(),
+      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, ' ');
   return line;
 }
 
