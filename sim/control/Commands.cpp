@@ -273,6 +273,11 @@ Lines Trace(Context& context) {
   }
 }
 
+Lines Replay(Context& context) {
+  if (!context.args.Done()) return Error(context.args.Problem());
+  return DescribeReplay();
+}
+
 Lines Help(Context& context);
 
 struct Command {
@@ -302,6 +307,8 @@ constexpr std::array kCommands{
             "the watchdog: started, timeout, time left, running flag, armed action", &Watchdog},
     Command{"expire", "CARD", "the watchdog times out now", &Expire},
     Command{"trace", "on|off|take", "the call trace: start it, stop it, or take its lines", &Trace},
+    Command{"replay", "",
+            "the recording replayed: where each card stands in it, and the divergences", &Replay},
     Command{"help", "", "these lines", &Help},
 };
 

@@ -1,0 +1,417 @@
+// Recordings: JSON Lines, every line checked completely, so a mistake gives one clear line
+// instead of a replay that quietly differs from what the file says.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
+#include <system_error>
+
+#include "sim/replay/Recording.h"
+
+namespace cardsim::replay {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::string_view kFormat = "irqpanel-recording";
+constexpr std::int64_t kVersion = 1;
+constexpr std::uint32_t kMostCards = 1024;
+constexpr std::uint16_t kPortDriverMissing = 0xAA55;
+// Failed waits the replaying bank answers itself: an abort, and a second request on a card.
+constexpr std::uint32_t kAborted = 995;
+constexpr std::uint32_t kBusy = 1;
+
+enum class Type { Card, Word, Word16, Byte, Number, Hex };
+
+struct Field {
+  std::string_view name;
+  Type type;
+};
+
+struct Operation {
+  std::string_view name;
+  std::span<const Field> fields;  // besides op, thread, call_us and return_us
+  bool isWait;                    // adds lastError when its result is 0
+};
+
+constexpr Field kCount[] = {{"result", Type::Word}};
+constexpr Field kCardWord[] = {{"card", Type::Card}, {"result", Type::Word}};
+constexpr Field kQuery[] = {{"card", Type::Card},   {"nameSizeIn", Type::Word},
+                            {"result", Type::Word}, {"deviceId", Type::Word},
+                            {"base", Type::Word},   {"nameSize", Type::Word},
+                            {"name", Type::Hex}};
+constexpr Field kCosWait[] = {
+    {"card", Type::Card}, {"groups", Type::Word}, {"result", Type::Word}, {"data", Type::Hex}};
+constexpr Field kHandle[] = {{"card", Type::Card}, {"action", Type::Word}, {"result", Type::Word}};
+constexpr Field kTimeout[] = {{"card", Type::Card},
+                              {"time", Type::Number},
+                              {"clockRate", Type::Number},
+                              {"result", Type::Number}};
+constexpr Field kResetDuration[] = {{"card", Type::Card},
+                                    {"duration", Type::Number},
+                                    {"clockRate", Type::Number},
+                                    {"result", Type::Number}};
+constexpr Field kTemp[] = {{"card", Type::Card}, {"result", Type::Number}};
+constexpr Field kInPort[] = {{"port", Type::Word}, {"result", Type::Word16}};
+constexpr Field kOutPort[] = {{"port", Type::Word}, {"value", Type::Byte}};
+
+constexpr Operation kOperations[] = {
+    {"GetNumCards", kCount, false},
+    {"QueryCardInfo", kQuery, false},
+    {"WaitForIRQ", kCardWord, true},
+    {"COSWaitForIRQ", kCosWait, true},
+    {"AbortRequest", kCardWord, false},
+    {"WDGInit", kCardWord, false},
+    {"WDGHandleIRQ", kHandle, false},
+    {"WDGSetTimeout", kTimeout, false},
+    {"WDGSetResetDuration", kResetDuration, false},
+    {"WDGStart", kCardWord, false},
+    {"WDGStop", kCardWord, false},
+    {"WDGPet", kCardWord, false},
+    {"WDGReadTemp", kTemp, false},
+    {"WDGReadStatus", kCardWord, false},
+    {"EmergencyReboot", kCount, false},
+    {"InPortB", kInPort, false},
+    {"OutPortB", kOutPort, false},
+};
+
+constexpr std::string_view kTimes[] = {"thread", "call_us", "return_us"};
+
+// A name from the file, fit for one line of a message.
+std::string Quoted(std::string_view text) {
+  constexpr std::size_t kLongest = 40;
+  std::string quoted(text.substr(0, kLongest));
+  std::replace_if(
+      quoted.begin(), quoted.end(),
+      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, ' ');
+  if (text.size() > kLongest) quoted += "...";
+  return "'" + quoted + "'";
+}
+
+struct Problem {
+  std::string text;
+};
+
+// Reads the fields of one line, or keeps the first problem found.
+class LineFields {
+ public:
+  explicit LineFields(const Json& object) : object_(object) {}
+
+  std::optional<Problem> problem;
+
+  bool Has(std::string_view name) const { return object_.contains(name); }
+
+  std::int64_t Integer(std::string_view name, std::int64_t min, std::int64_t max) {
+    const Json* value = Find(name);
+    if (value == nullptr) return 0;
+    const bool fits = value->is_number_unsigned()
+                          ? value->get<std::uint64_t>() <= static_cast<std::uint64_t>(max)
+                          : value->is_number_integer() && value->get<std::int64_t>() >= min &&
+                                value->get<std::int64_t>() <= max;
+    if (!value->is_number_integer()) {
+      Fail(Quoted(name) + " must be an integer");
+    } else if (!fits) {
+      Fail(Quoted(name) + " is outside " + std::to_string(min) + ".." + std::to_string(max));
+    } else {
+      return value->get<std::int64_t>();
+    }
+    return 0;
+  }
+
+  double Number(std::string_view name) {
+    const Json* value = Find(name);
+    if (value == nullptr) return 0;
+    if (!value->is_number()) Fail(Quoted(name) + " must be a number");
+    return value->is_number() ? value->get<double>() : 0;
+  }
+
+  std::string Text(std::string_view name) {
+    const Json* value = Find(name);
+    if (value == nullptr) return {};
+    if (!value->is_string()) Fail(Quoted(name) + " must be a string");
+    return value->is_string() ? value->get<std::string>() : std::string();
+  }
+
+  std::vector<std::uint8_t> Bytes(std::string_view name) {
+    const std::string text = Text(name);
+    std::vector<std::uint8_t> bytes;
+    const auto digit = [](char c) { return c >= 'A' ? c - 'A' + 10 : c - '0'; };
+    const bool hex = text.size() % 2 == 0 && std::all_of(text.begin(), text.end(), [](char c) {
+                       return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+                     });
+    if (!hex) {
+      Fail(Quoted(name) + " must be pairs of upper-case hexadecimal digits");
+      return bytes;
+    }
+    for (std::size_t i = 0; i < text.size(); i += 2)
+      bytes.push_back(static_cast<std::uint8_t>(digit(text[i]) * 16 + digit(text[i + 1])));
+    return bytes;
+  }
+
+  // Every field is one of `known`.
+  void OnlyThese(std::span<const std::string_view> known) {
+    for (const auto& [key, value] : object_.items()) {
+      if (std::find(known.begin(), known.end(), key) == known.end()) {
+        Fail("unknown field " + Quoted(key));
+        return;
+      }
+    }
+  }
+
+  void Fail(std::string text) {
+    if (!problem) problem = Problem{std::move(text)};
+  }
+
+ private:
+  const Json* Find(std::string_view name) {
+    if (problem) return nullptr;
+    const auto found = object_.find(name);
+    if (found == object_.end()) {
+      Fail("the line needs " + Quoted(name));
+      return nullptr;
+    }
+    return &*found;
+  }
+
+  const Json& object_;
+};
+
+std::int64_t Word(LineFields& fields, std::string_view name) {
+  return fields.Integer(name, 0, 0xFFFFFFFF);
+}
+
+void ReadHeader(LineFields& fields, Recording& recording) {
+  constexpr std::string_view kKnown[] = {"format", "version", "started",
+                                         "clock",  "TALWDM",  "KEVRA32"};
+  if (fields.Text("format") != kFormat) {
+    fields.Fail("the first line must name the format \"" + std::string(kFormat) + "\"");
+    return;
+  }
+  if (fields.Integer("version", 0, 0x7FFFFFFF) != kVersion && !fields.problem) {
+    fields.Fail("version " + std::to_string(kVersion) + " is the one this bank reads");
+  }
+  recording.started = fields.Text("started");
+  for (const std::string_view name : {"clock", "TALWDM", "KEVRA32"})
+    if (fields.Has(name)) fields.Text(name);
+  fields.OnlyThese(kKnown);
+}
+
+// Collects the lines into a recording.
+class Builder {
+ public:
+  void Add(const Operation& operation, LineFields& fields, std::uint32_t line) {
+    fields.Integer("thread", 0, 0xFFFFFFFF);
+    const std::int64_t callUs = fields.Integer("call_us", 0, INT64_MAX);
+    const std::int64_t returnUs = fields.Integer("return_us", 0, INT64_MAX);
+    if (!fields.problem && returnUs < callUs) fields.Fail("'return_us' comes before 'call_us'");
+
+    std::vector<std::string_view> known(std::begin(kTimes), std::end(kTimes));
+    known.emplace_back("op");
+    std::int64_t values[8] = {};
+    std::vector<std::uint8_t> bytes;
+    double number = 0;
+    for (std::size_t i = 0; i < operation.fields.size(); ++i) {
+      const Field& field = operation.fields[i];
+      known.push_back(field.name);
+      switch (field.type) {
+        case Type::Card:
+          values[i] = fields.Integer(field.name, INT32_MIN, INT32_MAX);
+          break;
+        case Type::Word:
+          values[i] = Word(fields, field.name);
+          break;
+        case Type::Word16:
+          values[i] = fields.Integer(field.name, 0, 0xFFFF);
+          break;
+        case Type::Byte:
+          values[i] = fields.Integer(field.name, 0, 0xFF);
+          break;
+        case Type::Number:
+          number = fields.Number(field.name);
+          break;
+        case Type::Hex:
+          bytes = fields.Bytes(field.name);
+          break;
+      }
+      if (field.name == "result" && field.type != Type::Number)
+        number = static_cast<double>(values[i]);
+    }
+    const bool failedWait = operation.isWait && number == 0;
+    std::uint32_t lastError = 0;
+    if (failedWait) {
+      known.emplace_back("lastError");
+      lastError = static_cast<std::uint32_t>(Word(fields, "lastError"));
+    }
+    fields.OnlyThese(known);
+    if (fields.problem) return;
+
+    lengthUs_ = std::max(lengthUs_, returnUs);
+    const std::string_view op = operation.name;
+    const auto card = static_cast<std::int32_t>(values[0]);
+    if (op == "InPortB") {
+      portDriverMissing_ = portDriverMissing_ || values[1] == kPortDriverMissing;
+    } else if (op == "OutPortB") {
+      // The bank keeps the ports itself.
+    } else if (operation.isWait) {
+      AddWait(op, card, values, bytes, failedWait ? std::optional(lastError) : std::nullopt, callUs,
+              returnUs, line, fields);
+    } else {
+      Call call{std::string(op),
+                operation.fields[0].type == Type::Card ? card : -1,
+                line,
+                callUs,
+                number,
+                {}};
+      if (op == "QueryCardInfo") {
+        // card, nameSizeIn, result, deviceId, base, nameSize, name
+        const auto offered = static_cast<std::uint32_t>(values[1]);
+        const auto nameSize = static_cast<std::uint32_t>(values[5]);
+        if (bytes.size() != std::min(offered, nameSize)) {
+          fields.Fail("'name' holds " + std::to_string(bytes.size()) +
+                      " bytes; the smaller of 'nameSize' and 'nameSizeIn' is " +
+                      std::to_string(std::min(offered, nameSize)));
+          return;
+        }
+        call.query = {static_cast<std::uint32_t>(values[3]), static_cast<std::uint32_t>(values[4]),
+                      nameSize, std::move(bytes)};
+      }
+      if (op == "GetNumCards" && !cardCount_) {
+        if (number > kMostCards) {
+          fields.Fail("GetNumCards answers " + std::to_string(values[0]) +
+                      "; the bank replays at most " + std::to_string(kMostCards) + " cards");
+          return;
+        }
+        cardCount_ = static_cast<std::uint32_t>(number);
+      }
+      calls_.push_back(std::move(call));
+    }
+  }
+
+  Recording Finish(Recording recording) {
+    const auto byCall = [](const auto& a, const auto& b) { return a.callUs < b.callUs; };
+    std::stable_sort(calls_.begin(), calls_.end(), byCall);
+    recording.calls = std::move(calls_);
+    recording.cards.resize(cardCount_.value_or(0));
+    for (auto& [index, card] : cards_) {
+      if (index < 0 || static_cast<std::size_t>(index) >= recording.cards.size()) continue;
+      std::stable_sort(card.waits.begin(), card.waits.end(), byCall);
+      std::stable_sort(card.events.begin(), card.events.end(),
+                       [](const Event& a, const Event& b) { return a.atUs < b.atUs; });
+      recording.cards[static_cast<std::size_t>(index)] = std::move(card);
+    }
+    recording.portDriverMissing = portDriverMissing_;
+    recording.lengthUs = lengthUs_;
+    return recording;
+  }
+
+ private:
+  void AddWait(std::string_view op, std::int32_t card, const std::int64_t* values,
+               std::vector<std::uint8_t>& bytes, std::optional<std::uint32_t> lastError,
+               std::int64_t callUs, std::int64_t returnUs, std::uint32_t line, LineFields& fields) {
+    RecordedCard& recorded = cards_[card];
+    const bool changeOfState = op == "COSWaitForIRQ";
+    const auto groups = changeOfState ? static_cast<std::uint32_t>(values[1]) : 0;
+    if (changeOfState && bytes.size() != std::size_t{groups} * 3) {
+      fields.Fail("'data' holds " + std::to_string(bytes.size()) + " bytes; 'groups' says " +
+                  std::to_string(std::size_t{groups} * 3) + " (3 a group)");
+      return;
+    }
+    recorded.waits.push_back({std::string(op), groups, line, callUs});
+    if (!lastError) {
+      recorded.events.push_back(
+          {changeOfState ? Event::Kind::Inputs : Event::Kind::Interrupt, returnUs,
+           changeOfState ? std::move(bytes) : std::vector<std::uint8_t>{}, 0});
+    } else if (*lastError != kAborted && *lastError != kBusy) {
+      recorded.events.push_back({Event::Kind::Failure, returnUs, {}, *lastError});
+    }
+  }
+
+  std::vector<Call> calls_;
+  std::map<std::int32_t, RecordedCard> cards_;
+  std::optional<std::uint32_t> cardCount_;
+  bool portDriverMissing_ = false;
+  std::int64_t lengthUs_ = 0;
+};
+
+// One line after the header: a call, or a note of the recorder's own.
+void ReadLine(const Json& object, std::uint32_t line, Builder& builder, LineFields& fields) {
+  if (object.contains("note")) {
+    constexpr std::string_view kKnown[] = {"note", "at_us"};
+    fields.Text("note");
+    fields.Integer("at_us", 0, INT64_MAX);
+    fields.OnlyThese(kKnown);
+    return;
+  }
+  const std::string op = fields.Text("op");
+  if (fields.problem) return;
+  const auto* operation = std::find_if(std::begin(kOperations), std::end(kOperations),
+                                       [&](const Operation& known) { return known.name == op; });
+  if (operation == std::end(kOperations)) {
+    fields.Fail("unknown operation " + Quoted(op));
+    return;
+  }
+  builder.Add(*operation, fields, line);
+}
+
+}  // namespace
+
+bool IsRecordingLine(std::string_view firstLine) {
+  const std::size_t start = firstLine.find_first_not_of(" \t\r");
+  return start != std::string_view::npos && firstLine[start] == '{';
+}
+
+LoadedRecording ParseRecording(std::string_view text, std::string_view sourceName) {
+  const auto at = [&](std::uint32_t line, const std::string& problem) {
+    return LoadedRecording{{},
+                           std::string(sourceName) + ":" + std::to_string(line) + ": " + problem};
+  };
+  Recording recording;
+  Builder builder;
+  std::uint32_t line = 0;
+  for (std::size_t start = 0; start < text.size() || line == 0;) {
+    ++line;
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view content = text.substr(start, end - start);
+    start = end + 1;
+    if (content.find_first_not_of(" \t\r") == std::string_view::npos) {
+      return at(line, line == 1 ? "the file is empty; a recording starts with its header"
+                                : "an empty line");
+    }
+    const Json object = Json::parse(content, nullptr, false);
+    if (object.is_discarded() || !object.is_object()) return at(line, "not a JSON object");
+    LineFields fields(object);
+    if (line == 1) {
+      ReadHeader(fields, recording);
+    } else {
+      ReadLine(object, line, builder, fields);
+    }
+    if (fields.problem) return at(line, fields.problem->text);
+  }
+  return {builder.Finish(std::move(recording)), {}};
+}
+
+LoadedRecording ReadRecordingFile(const std::string& path) {
+  const auto cannotRead = [&](int error) {
+    return LoadedRecording{{},
+                           path + ": cannot read the file (" +
+                               std::error_code(error, std::generic_category()).message() + ")"};
+  };
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return cannotRead(errno);
+  std::string text;
+  char chunk[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
+  std::fclose(file);
+  if (failed) return cannotRead(error);
+  return ParseRecording(text, path);
+}
+
+}  // namespace cardsim::replay
