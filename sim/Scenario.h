@@ -57,6 +57,8 @@ struct LoadedScenario {
 LoadedScenario ParseScenario(std::string_view text, std::string_view sourceName);
 LoadedScenario ReadScenarioFile(const std::string& path);
 // The bank a recording makes, replayed as `settings` say (sim/replay/).
+LoadedScenario ParseReplay(std::string_view text, std::string_view sourceName,
+                           ReplaySettings settings);
 LoadedScenario ReadReplayFile(const std::string& path, ReplaySettings settings);
 
 // The built-in bank: one card of each kind, with live generators.

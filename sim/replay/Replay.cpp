@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 
 namespace cardsim::replay {
@@ -150,7 +149,7 @@ std::uint32_t AnswerQuery(const Call& call, std::uint32_t* deviceId, std::uint32
   if (base != nullptr) *base = answer.base;
   if (nameSize != nullptr) {
     if (name != nullptr)
-      std::memcpy(name, answer.name.data(), std::min<std::size_t>(answer.name.size(), *nameSize));
+      std::copy_n(answer.name.begin(), std::min<std::size_t>(answer.name.size(), *nameSize), name);
     *nameSize = answer.nameSize;
   }
   return static_cast<std::uint32_t>(call.result);

@@ -32,10 +32,7 @@ CardSettings CardOf(const replay::Recording& recording, std::int32_t card) {
   return settings;
 }
 
-}  // namespace
-
-LoadedScenario ReadReplayFile(const std::string& path, ReplaySettings settings) {
-  replay::LoadedRecording read = replay::ReadRecordingFile(path);
+LoadedScenario Replaying(replay::LoadedRecording read, ReplaySettings settings) {
   if (!read.error.empty()) return {{}, std::move(read.error)};
   LoadedScenario loaded;
   Scenario& scenario = loaded.scenario;
@@ -45,6 +42,17 @@ LoadedScenario ReadReplayFile(const std::string& path, ReplaySettings settings) 
   settings.recording = std::make_shared<const replay::Recording>(std::move(read.recording));
   scenario.replay = std::move(settings);
   return loaded;
+}
+
+}  // namespace
+
+LoadedScenario ParseReplay(std::string_view text, std::string_view sourceName,
+                           ReplaySettings settings) {
+  return Replaying(replay::ParseRecording(text, sourceName), std::move(settings));
+}
+
+LoadedScenario ReadReplayFile(const std::string& path, ReplaySettings settings) {
+  return Replaying(replay::ReadRecordingFile(path), std::move(settings));
 }
 
 }  // namespace cardsim
