@@ -75,7 +75,7 @@ void CheckAnswer(const cardsim::replay::Call& call) {
     const std::uint32_t result =
         QueryCardInfo(call.card, &deviceId, &base, &nameSize, reinterpret_cast<char*>(name));
     const cardsim::replay::QueryAnswer& answer = call.query;
-    const std::size_t written = std::min(answer.name.size(), sizeof name);
+    const auto written = static_cast<std::ptrdiff_t>(std::min(answer.name.size(), sizeof name));
     Require(result == call.result && deviceId == answer.deviceId && base == answer.base &&
                 nameSize == answer.nameSize &&
                 std::equal(answer.name.begin(), answer.name.begin() + written, name),

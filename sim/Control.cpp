@@ -96,7 +96,7 @@ void cardsim_stop_trace(void) { Bank::Get().StopTrace(); }
 std::size_t cardsim_describe_replay(char* buffer, std::size_t size) {
   std::string text;
   for (const std::string& line : Bank::Get().DescribeReplay()) text.append(line).append("\n");
-  if (text.size() <= size && buffer != nullptr) std::memcpy(buffer, text.data(), text.size());
+  if (text.size() <= size && buffer != nullptr) std::copy(text.begin(), text.end(), buffer);
   return text.size();
 }
 
