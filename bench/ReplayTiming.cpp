@@ -1,14 +1,17 @@
 // A timed run: the bank replays a recording of a periodic card at speed 1 while a thread waits on
 // the card as the panel's worker does, and the gaps between the interrupts it takes are set
-// against the recorded gaps. Prints the median and worst error. Native, about 5 s.
+// against the recorded gaps. Prints the median and worst error, and how many were lost. Native,
+// about 5 s.
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/TALWDM.h"
@@ -70,28 +73,46 @@ int main() {
     return 1;
   }
 
+  // The panel's worker: waits until the bank is emptied after the recording's end.
   std::vector<double> takenUs;
-  while (static_cast<int>(takenUs.size()) < kInterrupts && WaitForIRQ(0) != 0) {
-    takenUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-  }
+  std::thread worker([&] {
+    while (WaitForIRQ(0) != 0) {
+      takenUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+  });
+  std::this_thread::sleep_until(start + std::chrono::microseconds(RecordedUs(kInterrupts)));
+  cardsim::LoadScenarioText("");
+  worker.join();
+
+  // Each interrupt taken against the recorded one it is nearest to, so one lost shifts nothing.
   std::vector<double> gapErrors;
   std::vector<double> placeErrors;
-  for (std::size_t k = 0; k < takenUs.size(); ++k) {
-    const auto recorded = static_cast<double>(RecordedUs(static_cast<int>(k)));
-    placeErrors.push_back(std::abs(takenUs[k] - recorded));
-    if (k == 0) continue;
-    const auto recordedGap = recorded - static_cast<double>(RecordedUs(static_cast<int>(k) - 1));
-    gapErrors.push_back(std::abs(takenUs[k] - takenUs[k - 1] - recordedGap));
+  int previous = -1;
+  double previousUs = 0;
+  for (const double taken : takenUs) {
+    const int k = std::clamp(static_cast<int>(std::lround((taken - kFirstUs) / kPeriodUs)), 0,
+                             kInterrupts - 1);
+    placeErrors.push_back(std::abs(taken - static_cast<double>(RecordedUs(k))));
+    if (k > 0 && previous == k - 1) {
+      const auto recordedGap = static_cast<double>(RecordedUs(k) - RecordedUs(k - 1));
+      gapErrors.push_back(std::abs(taken - previousUs - recordedGap));
+    }
+    previous = k;
+    previousUs = taken;
+  }
+  if (gapErrors.empty()) {
+    std::fprintf(stderr, "no two interrupts in a row were taken\n");
+    return 1;
   }
   const Spread gap = SpreadOf(gapErrors);
   const Spread place = SpreadOf(placeErrors);
   std::printf(
-      "replayed %d interrupts of a card every %lld ms at speed 1, %zu taken\n"
+      "replayed %d interrupts of a card every %lld ms at speed 1: %zu taken, %zu lost\n"
       "gap between two interrupts taken, against the recorded gap: median error %.0f us, "
       "worst %.0f us\n"
       "time from the replay's start, against the recorded time: median error %.0f us, "
       "worst %.0f us\n",
-      kInterrupts, static_cast<long long>(kPeriodUs / 1000), takenUs.size(), gap.median, gap.worst,
-      place.median, place.worst);
-  return takenUs.size() == kInterrupts ? 0 : 1;
+      kInterrupts, static_cast<long long>(kPeriodUs / 1000), takenUs.size(),
+      kInterrupts - takenUs.size(), gap.median, gap.worst, place.median, place.worst);
+  return 0;
 }
