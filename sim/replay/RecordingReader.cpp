@@ -201,94 +201,83 @@ void ReadHeader(LineFields& fields, Recording& recording) {
   fields.OnlyThese(kKnown);
 }
 
+// One call's fields as read: its integers by name, its one number (a double result, or an
+// integer one) and its bytes.
+struct CallValues {
+  std::uint32_t line = 0;
+  std::int64_t callUs = 0;
+  std::int64_t returnUs = 0;
+  std::map<std::string_view, std::int64_t> integers;
+  double result = 0;
+  std::vector<std::uint8_t> bytes;
+  std::optional<std::uint32_t> lastError;  // a failed wait's
+
+  std::uint32_t Word(std::string_view name) const {
+    return static_cast<std::uint32_t>(integers.at(name));
+  }
+};
+
+// Reads the fields of a call of `operation`; false with the problem kept in `fields`.
+bool ReadCall(const Operation& operation, LineFields& fields, CallValues& values) {
+  fields.Integer("thread", 0, 0xFFFFFFFF);
+  values.callUs = fields.Integer("call_us", 0, INT64_MAX);
+  values.returnUs = fields.Integer("return_us", 0, INT64_MAX);
+  if (!fields.problem && values.returnUs < values.callUs)
+    fields.Fail("'return_us' comes before 'call_us'");
+
+  std::vector<std::string_view> known(std::begin(kTimes), std::end(kTimes));
+  known.emplace_back("op");
+  for (const Field& field : operation.fields) {
+    known.push_back(field.name);
+    std::int64_t& integer = values.integers[field.name];
+    switch (field.type) {
+      case Type::Card:
+        integer = fields.Integer(field.name, INT32_MIN, INT32_MAX);
+        break;
+      case Type::Word:
+        integer = Word(fields, field.name);
+        break;
+      case Type::Word16:
+        integer = fields.Integer(field.name, 0, 0xFFFF);
+        break;
+      case Type::Byte:
+        integer = fields.Integer(field.name, 0, 0xFF);
+        break;
+      case Type::Number:
+        values.result = fields.Number(field.name);
+        break;
+      case Type::Hex:
+        values.bytes = fields.Bytes(field.name);
+        break;
+    }
+    if (field.name == "result" && field.type != Type::Number)
+      values.result = static_cast<double>(integer);
+  }
+  if (operation.isWait && values.result == 0) {
+    known.emplace_back("lastError");
+    values.lastError = static_cast<std::uint32_t>(Word(fields, "lastError"));
+  }
+  fields.OnlyThese(known);
+  return !fields.problem;
+}
+
 // Collects the lines into a recording.
 class Builder {
  public:
   void Add(const Operation& operation, LineFields& fields, std::uint32_t line) {
-    fields.Integer("thread", 0, 0xFFFFFFFF);
-    const std::int64_t callUs = fields.Integer("call_us", 0, INT64_MAX);
-    const std::int64_t returnUs = fields.Integer("return_us", 0, INT64_MAX);
-    if (!fields.problem && returnUs < callUs) fields.Fail("'return_us' comes before 'call_us'");
-
-    std::vector<std::string_view> known(std::begin(kTimes), std::end(kTimes));
-    known.emplace_back("op");
-    std::int64_t values[8] = {};
-    std::vector<std::uint8_t> bytes;
-    double number = 0;
-    for (std::size_t i = 0; i < operation.fields.size(); ++i) {
-      const Field& field = operation.fields[i];
-      known.push_back(field.name);
-      switch (field.type) {
-        case Type::Card:
-          values[i] = fields.Integer(field.name, INT32_MIN, INT32_MAX);
-          break;
-        case Type::Word:
-          values[i] = Word(fields, field.name);
-          break;
-        case Type::Word16:
-          values[i] = fields.Integer(field.name, 0, 0xFFFF);
-          break;
-        case Type::Byte:
-          values[i] = fields.Integer(field.name, 0, 0xFF);
-          break;
-        case Type::Number:
-          number = fields.Number(field.name);
-          break;
-        case Type::Hex:
-          bytes = fields.Bytes(field.name);
-          break;
-      }
-      if (field.name == "result" && field.type != Type::Number)
-        number = static_cast<double>(values[i]);
-    }
-    const bool failedWait = operation.isWait && number == 0;
-    std::uint32_t lastError = 0;
-    if (failedWait) {
-      known.emplace_back("lastError");
-      lastError = static_cast<std::uint32_t>(Word(fields, "lastError"));
-    }
-    fields.OnlyThese(known);
-    if (fields.problem) return;
-
-    lengthUs_ = std::max(lengthUs_, returnUs);
+    CallValues values;
+    values.line = line;
+    if (!ReadCall(operation, fields, values)) return;
+    lengthUs_ = std::max(lengthUs_, values.returnUs);
     const std::string_view op = operation.name;
-    const auto card = static_cast<std::int32_t>(values[0]);
     if (op == "InPortB") {
-      portDriverMissing_ = portDriverMissing_ || values[1] == kPortDriverMissing;
+      portDriverMissing_ = portDriverMissing_ || values.Word("result") == kPortDriverMissing;
     } else if (op == "OutPortB") {
       // The bank keeps the ports itself.
     } else if (operation.isWait) {
-      AddWait(op, card, values, bytes, failedWait ? std::optional(lastError) : std::nullopt, callUs,
-              returnUs, line, fields);
+      AddWait(op, values, fields);
     } else {
-      Call call{std::string(op),
-                operation.fields[0].type == Type::Card ? card : -1,
-                line,
-                callUs,
-                number,
-                {}};
-      if (op == "QueryCardInfo") {
-        // card, nameSizeIn, result, deviceId, base, nameSize, name
-        const auto offered = static_cast<std::uint32_t>(values[1]);
-        const auto nameSize = static_cast<std::uint32_t>(values[5]);
-        if (bytes.size() != std::min(offered, nameSize)) {
-          fields.Fail("'name' holds " + std::to_string(bytes.size()) +
-                      " bytes; the smaller of 'nameSize' and 'nameSizeIn' is " +
-                      std::to_string(std::min(offered, nameSize)));
-          return;
-        }
-        call.query = {static_cast<std::uint32_t>(values[3]), static_cast<std::uint32_t>(values[4]),
-                      nameSize, std::move(bytes)};
-      }
-      if (op == "GetNumCards" && !cardCount_) {
-        if (number > kMostCards) {
-          fields.Fail("GetNumCards answers " + std::to_string(values[0]) +
-                      "; the bank replays at most " + std::to_string(kMostCards) + " cards");
-          return;
-        }
-        cardCount_ = static_cast<std::uint32_t>(number);
-      }
-      calls_.push_back(std::move(call));
+      AddCall(op, values, fields);
     }
   }
 
@@ -310,25 +299,52 @@ class Builder {
   }
 
  private:
-  void AddWait(std::string_view op, std::int32_t card, const std::int64_t* values,
-               std::vector<std::uint8_t>& bytes, std::optional<std::uint32_t> lastError,
-               std::int64_t callUs, std::int64_t returnUs, std::uint32_t line, LineFields& fields) {
-    RecordedCard& recorded = cards_[card];
+  void AddWait(std::string_view op, CallValues& values, LineFields& fields) {
     const bool changeOfState = op == "COSWaitForIRQ";
-    const auto groups = changeOfState ? static_cast<std::uint32_t>(values[1]) : 0;
-    if (changeOfState && bytes.size() != std::size_t{groups} * 3) {
-      fields.Fail("'data' holds " + std::to_string(bytes.size()) + " bytes; 'groups' says " +
+    const std::uint32_t groups = changeOfState ? values.Word("groups") : 0;
+    if (changeOfState && values.bytes.size() != std::size_t{groups} * 3) {
+      fields.Fail("'data' holds " + std::to_string(values.bytes.size()) + " bytes; 'groups' says " +
                   std::to_string(std::size_t{groups} * 3) + " (3 a group)");
       return;
     }
-    recorded.waits.push_back({std::string(op), groups, line, callUs});
-    if (!lastError) {
-      recorded.events.push_back(
-          {changeOfState ? Event::Kind::Inputs : Event::Kind::Interrupt, returnUs,
-           changeOfState ? std::move(bytes) : std::vector<std::uint8_t>{}, 0});
-    } else if (*lastError != kAborted && *lastError != kBusy) {
-      recorded.events.push_back({Event::Kind::Failure, returnUs, {}, *lastError});
+    RecordedCard& recorded = cards_[static_cast<std::int32_t>(values.integers.at("card"))];
+    recorded.waits.push_back({std::string(op), groups, values.line, values.callUs});
+    if (!values.lastError) {
+      recorded.events.push_back({changeOfState ? Event::Kind::Inputs : Event::Kind::Interrupt,
+                                 values.returnUs, std::move(values.bytes), 0});
+    } else if (*values.lastError != kAborted && *values.lastError != kBusy) {
+      recorded.events.push_back({Event::Kind::Failure, values.returnUs, {}, *values.lastError});
     }
+  }
+
+  void AddCall(std::string_view op, CallValues& values, LineFields& fields) {
+    const auto card = values.integers.find("card");
+    Call call{std::string(op),
+              card != values.integers.end() ? static_cast<std::int32_t>(card->second) : -1,
+              values.line,
+              values.callUs,
+              values.result,
+              {}};
+    if (op == "QueryCardInfo") {
+      const std::uint32_t written = std::min(values.Word("nameSizeIn"), values.Word("nameSize"));
+      if (values.bytes.size() != written) {
+        fields.Fail("'name' holds " + std::to_string(values.bytes.size()) +
+                    " bytes; the smaller of 'nameSize' and 'nameSizeIn' is " +
+                    std::to_string(written));
+        return;
+      }
+      call.query = {values.Word("deviceId"), values.Word("base"), values.Word("nameSize"),
+                    std::move(values.bytes)};
+    }
+    if (op == "GetNumCards" && !cardCount_) {
+      if (values.result > kMostCards) {
+        fields.Fail("GetNumCards answers " + std::to_string(values.Word("result")) +
+                    "; the bank replays at most " + std::to_string(kMostCards) + " cards");
+        return;
+      }
+      cardCount_ = values.Word("result");
+    }
+    calls_.push_back(std::move(call));
   }
 
   std::vector<Call> calls_;
