@@ -1,7 +1,7 @@
 // A timed run: the bank replays a recording of a periodic card at speed 1 while a thread waits on
 // the card as the panel's worker does, and the gaps between the interrupts it takes are set
-// against the recorded gaps. Prints the median and worst error, and how many were lost. Native,
-// about 5 s.
+// against the recorded gaps. Prints the median and worst error, and how many were lost. Natively
+// and under Wine, about 5 s.
 
 #include <algorithm>
 #include <chrono>
