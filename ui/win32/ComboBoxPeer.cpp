@@ -118,6 +118,16 @@ class ComboBoxPeer final : public WindowPeer {
     return true;
   }
 
+  // The window class passes the system keys on to its list, whose own window Alt+F4 would close,
+  // so it closes nothing: the key goes where any other control sends it, to the window's close.
+  bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+    if (message != WM_SYSKEYDOWN || wParam != VK_F4 || (HIWORD(lParam) & KF_ALTDOWN) == 0) {
+      return false;
+    }
+    result = DefWindowProcW(Handle(), message, wParam, lParam);
+    return true;
+  }
+
  private:
   int TextWidth(const std::wstring& text) const {
     SIZE size{};
