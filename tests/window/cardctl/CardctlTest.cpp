@@ -257,6 +257,11 @@ class Client {
     DWORD written = 0;
     WriteFile(pipe_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   }
+  // Whether something came to read, or the bank closed its end.
+  bool Answered() const {
+    DWORD available = 0;
+    return !PeekNamedPipe(pipe_, nullptr, 0, nullptr, &available, nullptr) || available > 0;
+  }
   // Up to and with the empty line that ends an answer.
   std::string Answer() const {
     std::string received;
@@ -291,6 +296,53 @@ TEST_F(CardctlTest, TwoClientsAtOnceAndManyOneAfterAnother) {
     ASSERT_TRUE(reply.reached) << client;
     EXPECT_EQ(reply.lines, std::vector<std::string>{"EmergencyReboot succeeds"});
   }
+}
+
+TEST_F(CardctlTest, ClientsBeyondTheFewServedAtOnceAreRefusedAndTheBankGoesOn) {
+  constexpr int kServed = 8;
+  // More than the threads a process has room for, had each client one.
+  constexpr int kRefused = 700;
+  const std::string refusal =
+      "error: the control channel serves 8 clients at once; try again when one has gone\n";
+  // Idle clients: they open the channel and send nothing.
+  std::vector<std::unique_ptr<Client>> idle;
+  for (int client = 0; client < kServed + kRefused; ++client) {
+    idle.push_back(std::make_unique<Client>(channel_));
+    ASSERT_TRUE(idle.back()->Connected()) << client;
+  }
+  for (int client = kServed; client < kServed + kRefused; ++client) {
+    ASSERT_TRUE(Eventually([&] { return idle[client]->Answered(); })) << client;
+    EXPECT_EQ(idle[client]->Answer(), refusal + "\n") << client;
+  }
+  const Outcome refused = Cardctl("cards");
+  EXPECT_EQ(refused.exitCode, 1U);
+  EXPECT_EQ(refused.err, refusal);
+
+  idle.clear();
+  EXPECT_TRUE(Eventually([&] { return Cardctl("cards").exitCode == 0; }));
+  Click("Detect Generic IRQs");
+  const Outcome irq = Cardctl("irq 0 3");
+  EXPECT_EQ(irq.out, "3 of 3 interrupts taken\n") << irq.err;
+  EXPECT_TRUE(Eventually([&] { return LabelShows("3 IRQ(s) detected"); }));
+}
+
+TEST_F(CardctlTest, AClientThatLeavesItsAnswersUnreadIsDisconnected) {
+  // All but one of the clients served at once are idle; the last sends lines and reads nothing.
+  std::vector<std::unique_ptr<Client>> idle;
+  for (int client = 0; client < 7; ++client) {
+    idle.push_back(std::make_unique<Client>(channel_));
+    ASSERT_TRUE(idle.back()->Connected()) << client;
+  }
+  const Client deaf(channel_);
+  ASSERT_TRUE(deaf.Connected());
+  std::string lines;
+  for (int line = 0; line < 600; ++line) lines += "cards\n";
+  // Its answers fill the pipe and then wait for it, until the bank gives up on it.
+  deaf.Send(lines);
+  EXPECT_TRUE(Eventually([&] {
+    const Reply reply = Ask(channel_, "reboot ok");
+    return reply.reached && reply.lines == std::vector<std::string>{"EmergencyReboot succeeds"};
+  }));
 }
 
 TEST_F(CardctlTest, OnlyTheUserWhoRunsTheBankMayOpenIt) {
