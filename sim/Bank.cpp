@@ -348,16 +348,16 @@ std::int64_t Bank::NowMs() {
   return clock_.NowMs();
 }
 
-bool Bank::RaiseInterrupt(std::int32_t card) {
-  const Lock lock(Enter());
-  Card* found = Find(card);
+bool Bank::RaiseInterrupt(std::int32_t card, int timeoutMs) {
+  Lock lock = Enter();
+  Card* found = AwaitPending(lock, card, timeoutMs);
   return found != nullptr &&
          Taken(*found, found->Interrupt(InterruptKind::Generic, clock_.NowMs(), woken_));
 }
 
-bool Bank::SetInputs(std::int32_t card, std::span<const std::uint8_t> bytes) {
-  const Lock lock(Enter());
-  Card* found = Find(card);
+bool Bank::SetInputs(std::int32_t card, std::span<const std::uint8_t> bytes, int timeoutMs) {
+  Lock lock = Enter();
+  Card* found = AwaitPending(lock, card, timeoutMs);
   return found != nullptr && Taken(*found, found->SetInputs(bytes, clock_.NowMs(), woken_));
 }
 
@@ -472,13 +472,19 @@ bool Bank::DescribeCard(std::int32_t card, CardsimCardState& state) {
   return true;
 }
 
-bool Bank::WaitUntilPending(std::int32_t card, int timeoutMs) {
-  Lock lock = Enter();
+Card* Bank::AwaitPending(Lock& lock, std::int32_t card, int timeoutMs) {
   lock.WakeEnded();
-  return pendingChanged_.wait_for(lock.Held(), std::chrono::milliseconds(timeoutMs), [&] {
+  pendingChanged_.wait_for(lock.Held(), std::chrono::milliseconds(timeoutMs), [&] {
     const Card* found = Find(card);
     return found != nullptr && found->HasPending();
   });
+  return Find(card);
+}
+
+bool Bank::WaitUntilPending(std::int32_t card, int timeoutMs) {
+  Lock lock = Enter();
+  const Card* found = AwaitPending(lock, card, timeoutMs);
+  return found != nullptr && found->HasPending();
 }
 
 bool Bank::HasPending(std::int32_t card) {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cardctl/Ask.h"
@@ -187,6 +188,20 @@ TEST_F(CardctlTest, ThePanelCountsTheInterruptsCardctlRaises) {
             "2: device 0x7B00, base 0x300, \"Watchdog\", watchdog, nothing pending\n");
 }
 
+TEST_F(CardctlTest, TwoIrqsAtOnceEachGetEveryInterruptTheyAskFor) {
+  Click("Detect Generic IRQs");
+  Outcome runs[2];
+  {
+    std::vector<std::jthread> both;
+    for (Outcome& run : runs) both.emplace_back([&run] { run = Cardctl("irq 0 500"); });
+  }
+  for (const Outcome& run : runs) {
+    EXPECT_EQ(run.exitCode, 0U) << run.err;
+    EXPECT_EQ(run.out, "500 of 500 interrupts taken\n");
+  }
+  EXPECT_TRUE(Eventually([&] { return LabelShows("1000 IRQ(s) detected"); }));
+}
+
 TEST_F(CardctlTest, ThePanelShowsTheInputsCardctlSets) {
   Choose(1);
   Click("Detect COS IRQs");
@@ -223,6 +238,9 @@ TEST_F(CardctlTest, AFailureIsOneLineOnStandardErrorWithItsExitCode) {
       {"irq 3", 1, "error: no card 3: the bank has cards 0 to 2\n"},
       {"temp 0 40", 1, "error: card 0 is not a watchdog card\n"},
       {tooLong, 1, "error: the line is longer than 4096 bytes\n"},
+      // Done only in part.
+      {"irq 0 2", 1, "error: 0 of 2 interrupts taken: card 0 has nothing pending\n"},
+      {"inputs 1 12 34 56", 1, "error: card 1's inputs are now 12 34 56; no wait was pending\n"},
   };
   for (const Case& each : cases) {
     SCOPED_TRACE(each.arguments.substr(0, 20));
