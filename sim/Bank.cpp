@@ -7,9 +7,11 @@
 #include <iterator>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "driver/KEVRA32.h"
 #include "driver/LastError.h"
+#include "sim/AnsiText.h"
 #include "sim/CardSimControl.h"
 #include "sim/Platform.h"
 
@@ -322,8 +324,11 @@ void Bank::Load(const LoadedScenario& loaded) {
   cards_.clear();
   const std::int64_t now = clock_.NowMs();
   std::transform(loaded.scenario.cards.begin(), loaded.scenario.cards.end(),
-                 std::back_inserter(cards_),
-                 [&](const CardSettings& settings) { return Card(settings, now); });
+                 std::back_inserter(cards_), [&](CardSettings settings) {
+                   // The driver's names are in the ANSI code page.
+                   settings.name = AnsiFromUtf8(settings.name);
+                   return Card(std::move(settings), now);
+                 });
   ports_.clear();
   portDriverMissing_ = loaded.scenario.portDriverMissing;
   rebootSucceeds_ = loaded.scenario.rebootSucceeds;
