@@ -27,7 +27,8 @@ const Control& ControlAfterArrow(const Control& control, WPARAM key) {
   if (at == walk.end()) return control;
   const auto count = static_cast<std::ptrdiff_t>(walk.size());
   const std::ptrdiff_t step = key == VK_DOWN || key == VK_RIGHT ? 1 : count - 1;
-  return *walk[static_cast<std::size_t>((at - walk.begin() + step) % count)];
+  const Control* const next = walk[static_cast<std::size_t>((at - walk.begin() + step) % count)];
+  return *next;
 }
 
 }  // namespace
