@@ -59,7 +59,7 @@ class CARDSIM_API Bank {
   void UseManualClock();
   void AdvanceClockTo(std::int64_t nowMs);
   std::int64_t NowMs();
-  // For the card's next request, when none is pending: up to `timeoutMs` for it.
+  // For the card's pending request, or when none is pending its next one, within `timeoutMs`.
   bool RaiseInterrupt(std::int32_t card, int timeoutMs);
   bool SetInputs(std::int32_t card, std::span<const std::uint8_t> bytes, int timeoutMs);
   bool FailWait(std::int32_t card, std::uint32_t nth, std::uint32_t error);

@@ -26,7 +26,7 @@ class ButtonPeer : public WindowPeer {
 
   // The keys the button takes from the dialog manager, pressed on it: the arrow keys.
   virtual bool TakesKey(WPARAM key) const { return IsArrow(key); }
-  // One of them pressed.
+  // One of them pressed; an arrow key moves the focus, as above.
   virtual void KeyPressed(WPARAM key);
 
  private:

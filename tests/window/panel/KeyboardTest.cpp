@@ -2,6 +2,7 @@
 // is, so each takes the message loop's road through the dialog manager to the control.
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,20 @@ TEST_F(KeyboardTest, EnterOnTheCheckBoxOrARestartButtonChangesNothing) {
 // Where the focus is when the user presses Alt+F4.
 enum class Focus { CardListAfterAChoice, LogView, PushButton };
 
+const char* NameOf(Focus focus) {
+  switch (focus) {
+    case Focus::CardListAfterAChoice:
+      return "CardListAfterAChoice";
+    case Focus::LogView:
+      return "LogView";
+    case Focus::PushButton:
+      return "PushButton";
+  }
+  return "";
+}
+
+void PrintTo(Focus focus, std::ostream* out) { *out << NameOf(focus); }
+
 class CloseKeyTest : public KeyboardTest, public ::testing::WithParamInterface<Focus> {};
 
 TEST_P(CloseKeyTest, AltF4ClosesTheWindow) {
@@ -225,15 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Keyboard, CloseKeyTest,
                          ::testing::Values(Focus::CardListAfterAChoice, Focus::LogView,
                                            Focus::PushButton),
                          [](const ::testing::TestParamInfo<Focus>& info) {
-                           switch (info.param) {
-                             case Focus::CardListAfterAChoice:
-                               return "CardListAfterAChoice";
-                             case Focus::LogView:
-                               return "LogView";
-                             case Focus::PushButton:
-                               return "PushButton";
-                           }
-                           return "";
+                           return NameOf(info.param);
                          });
 
 TEST_F(KeyboardTest, TabLeavesTheCheckedRestartButtonInTabOrder) {
