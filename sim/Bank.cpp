@@ -363,8 +363,9 @@ void Bank::Load(const LoadedScenario& loaded) {
   const std::int64_t now = clock_.NowMs();
   std::transform(loaded.scenario.cards.begin(), loaded.scenario.cards.end(),
                  std::back_inserter(cards_), [&](CardSettings settings) {
-                   // The driver's names are in the ANSI code page.
-                   settings.name = AnsiFromUtf8(settings.name);
+                   // The driver's names are in the ANSI code page; a recording holds them so.
+                   if (!loaded.scenario.replay.recording)
+                     settings.name = AnsiFromUtf8(settings.name);
                    return Card(std::move(settings), now);
                  });
   ports_.clear();
