@@ -34,7 +34,11 @@ std::int64_t MonotonicUs() {
       .count();
 }
 
-std::uint32_t CurrentThreadId() { return static_cast<std::uint32_t>(syscall(SYS_gettid)); }
+// Asked once a thread: the system call costs as much as the rest of a capture.
+std::uint32_t CurrentThreadId() {
+  thread_local const auto id = static_cast<std::uint32_t>(syscall(SYS_gettid));
+  return id;
+}
 #endif
 
 std::string UtcNow() {
