@@ -46,8 +46,7 @@
 // clang-format on
 
 // DRIVER_EACH(F, (a...), (b...), ...) is F(a...), F(b...), ... for up to five parameters.
-#define DRIVER_EACH(F, ...) \
-  __VA_OPT__(DRIVER_EACH_PICK(__VA_ARGS__, 5, 4, 3, 2, 1)(F, __VA_ARGS__))
+#define DRIVER_EACH(F, ...) __VA_OPT__(DRIVER_EACH_PICK(__VA_ARGS__, 5, 4, 3, 2, 1)(F, __VA_ARGS__))
 #define DRIVER_EACH_PICK(a, b, c, d, e, count, ...) DRIVER_EACH_##count
 #define DRIVER_EACH_1(F, a) F a
 #define DRIVER_EACH_2(F, a, ...) F a, DRIVER_EACH_1(F, __VA_ARGS__)
@@ -95,19 +94,20 @@ constexpr std::array<Parameter, sizeof...(P)> Parameters(P... parameters) {
 
 // One type an operation, operations::WaitForIRQ and so on, checked against its declaration.
 namespace operations {
-#define DRIVER_DESCRIBE_PARAMETER(type, name, role) Parameter{#name, Role::role}
+#define DRIVER_DESCRIBE_PARAMETER(type, name, role) \
+  Parameter { #name, Role::role }
 #define DRIVER_PARAMETER_TYPE(type, name, role) type
-#define DRIVER_DESCRIBE(library, operation, result, call, ...)                                \
-  struct operation {                                                                         \
-    static constexpr Library kLibrary = Library::library;                                    \
-    static constexpr std::string_view kName = #operation;                                    \
-    static constexpr Call kCall = Call::call;                                                \
-    using Result = result;                                                                   \
-    using Function = result(DRIVER_CALL*)(DRIVER_EACH(DRIVER_PARAMETER_TYPE, __VA_ARGS__));   \
-    static constexpr auto kParameters =                                                      \
-        Parameters(DRIVER_EACH(DRIVER_DESCRIBE_PARAMETER, __VA_ARGS__));                      \
-  };                                                                                         \
-  static_assert(std::is_same_v<operation::Function, decltype(&::operation)>,                  \
+#define DRIVER_DESCRIBE(library, operation, result, call, ...)                              \
+  struct operation {                                                                        \
+    static constexpr Library kLibrary = Library::library;                                   \
+    static constexpr std::string_view kName = #operation;                                   \
+    static constexpr Call kCall = Call::call;                                               \
+    using Result = result;                                                                  \
+    using Function = result(DRIVER_CALL*)(DRIVER_EACH(DRIVER_PARAMETER_TYPE, __VA_ARGS__)); \
+    static constexpr auto kParameters =                                                     \
+        Parameters(DRIVER_EACH(DRIVER_DESCRIBE_PARAMETER, __VA_ARGS__));                    \
+  };                                                                                        \
+  static_assert(std::is_same_v<operation::Function, decltype(&::operation)>,                \
                 #operation " is declared otherwise than it is described");
 DRIVER_OPERATIONS(DRIVER_DESCRIBE)
 #undef DRIVER_DESCRIBE
@@ -134,8 +134,7 @@ struct Description {
 };
 
 template <class Operation>
-inline constexpr Description kDescription{Operation::kLibrary, Operation::kName,
-                                          Operation::kCall,
+inline constexpr Description kDescription{Operation::kLibrary, Operation::kName, Operation::kCall,
                                           ResultKindOf<typename Operation::Result>(),
                                           Operation::kParameters};
 

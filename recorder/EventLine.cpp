@@ -87,7 +87,10 @@ std::string HeaderLine(const std::string& started, const std::string& talwdmPath
 }
 
 std::string EventLine(const Event& event) {
-  Line line;
+  // One object a thread, emptied for each line, keeps its room: the writer's allocations would
+  // otherwise compete with the callers' for the process's heap.
+  thread_local Line line = Line::object();
+  line.clear();
   line["op"] = std::string(event.operation->name);
   line["thread"] = event.thread;
   line["call_us"] = event.callUs;

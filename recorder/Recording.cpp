@@ -22,8 +22,7 @@ struct LineOf {
 
 }  // namespace
 
-Recording::Recording(std::FILE* file, const std::string& talwdmPath,
-                     const std::string& kevra32Path)
+Recording::Recording(std::FILE* file, const std::string& talwdmPath, const std::string& kevra32Path)
     : startUs_(MonotonicUs()), file_(file) {
   queued_.reserve(kCapacity);
   writing_.reserve(kCapacity);
@@ -100,9 +99,9 @@ bool Recording::WriteBatch(std::size_t dropped) {
   }
   writing_.clear();
   if (dropped > 0) {
-    written = written && Put(NoteLine({std::to_string(dropped) +
-                                           " calls not recorded: the queue was full",
-                                       NowUs()}));
+    written = written &&
+              Put(NoteLine(
+                  {std::to_string(dropped) + " calls not recorded: the queue was full", NowUs()}));
   }
   if (written && std::fflush(file_) == 0) return true;
   const std::string reason = std::strerror(errno);

@@ -4,10 +4,11 @@
 // cardsim.dll.
 
 #include "driver/Operations.h"
+
 #include "sim/Bank.h"
 
-#define CARDSIM_EXPORT(library, operation, result, call, ...)                       \
-  result DRIVER_CALL operation(DRIVER_PARAMETERS(__VA_ARGS__)) {                    \
-    return cardsim::Bank::Get().operation(DRIVER_ARGUMENTS(__VA_ARGS__));           \
+#define CARDSIM_EXPORT(library, operation, result, call, ...)             \
+  result DRIVER_CALL operation(DRIVER_PARAMETERS(__VA_ARGS__)) {          \
+    return cardsim::Bank::Get().operation(DRIVER_ARGUMENTS(__VA_ARGS__)); \
   }
 DRIVER_OPERATIONS(CARDSIM_EXPORT)

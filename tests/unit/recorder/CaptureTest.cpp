@@ -34,9 +34,7 @@ struct Case {
 
 class CaptureTest : public ::testing::TestWithParam<Case> {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(cardsim::LoadScenarioText(kMixedBank), "");
-  }
+  void SetUp() override { ASSERT_EQ(cardsim::LoadScenarioText(kMixedBank), ""); }
 };
 
 TEST_P(CaptureTest, TheCallsLineHoldsItsArgumentsResultAndOutputs) {
@@ -107,9 +105,7 @@ const Case kCases[] = {
      R"({"op":"WDGSetTimeout","thread":T,"call_us":T,"return_us":T,"card":3,"time":2000.0,)"
      R"("clockRate":2.08333,"result":2000.0})"},
     {"WDGSetResetDuration",
-     [](auto& r) {
-       Capture<ops::WDGSetResetDuration>(r, &::WDGSetResetDuration, 3, 0.1, 2.08333);
-     },
+     [](auto& r) { Capture<ops::WDGSetResetDuration>(r, &::WDGSetResetDuration, 3, 0.1, 2.08333); },
      R"({"op":"WDGSetResetDuration","thread":T,"call_us":T,"return_us":T,"card":3,)"
      R"("duration":0.1,"clockRate":2.08333,"result":0.1})"},
     {"WDGReadTemp", [](auto& r) { Capture<ops::WDGReadTemp>(r, &::WDGReadTemp, 3); },

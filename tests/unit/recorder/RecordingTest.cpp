@@ -135,8 +135,8 @@ TEST_F(RecordingTest, AQueueThatIsFullDropsCallsAndSaysHowMany) {
   }
   const std::vector<std::string> lines = disk.Lines();
   ASSERT_EQ(lines.size(), 1 + 1 + Recording::kCapacity + 1);
-  EXPECT_EQ(lines.back().rfind(R"({"note":"10 calls not recorded: the queue was full","at_us":)", 0),
-            0U)
+  EXPECT_EQ(
+      lines.back().rfind(R"({"note":"10 calls not recorded: the queue was full","at_us":)", 0), 0U)
       << lines.back();
 }
 

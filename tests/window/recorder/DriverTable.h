@@ -23,9 +23,9 @@ struct DriverTable {
         LoadLibraryExW((folder + L"KEVRA32.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)};
     bool complete = true;
 #define DRIVER_TABLE_LOAD(library, operation, ...)                                            \
-  operation = reinterpret_cast<driver::operations::operation::Function>(                     \
-      reinterpret_cast<void (*)()>(GetProcAddress(                                          \
-          modules[static_cast<int>(driver::Library::library)], #operation)));               \
+  operation =                                                                                 \
+      reinterpret_cast<driver::operations::operation::Function>(reinterpret_cast<void (*)()>( \
+          GetProcAddress(modules[static_cast<int>(driver::Library::library)], #operation)));  \
   complete = complete && operation != nullptr;
     DRIVER_OPERATIONS(DRIVER_TABLE_LOAD)
 #undef DRIVER_TABLE_LOAD

@@ -47,8 +47,7 @@ TEST(RecorderRefusal, APathThatIsTheRecorderItselfIsRefused) {
   EXPECT_NE(notes[0].find(R"(TALWDM.dll: it is the recorder itself. Set CARDREC_DRIVER_DIR)"),
             std::string::npos)
       << notes[0];
-  EXPECT_NE(notes[1].find("KEVRA32.dll: it is the recorder itself"), std::string::npos)
-      << notes[1];
+  EXPECT_NE(notes[1].find("KEVRA32.dll: it is the recorder itself"), std::string::npos) << notes[1];
 }
 
 }  // namespace

@@ -97,15 +97,17 @@ const Case kCases[] = {
     {"WaitForIRQ",
      [](const DriverTable& d) {
        Seen seen;
-       Waited(seen, kGenericCard, [&] { return d.WaitForIRQ(kGenericCard); },
-              [] { cardsim_raise_interrupt(kGenericCard); });
+       Waited(
+           seen, kGenericCard, [&] { return d.WaitForIRQ(kGenericCard); },
+           [] { cardsim_raise_interrupt(kGenericCard); });
        return seen;
      }},
     {"WaitForIRQAborted",
      [](const DriverTable& d) {
        Seen seen;
-       Waited(seen, kGenericCard, [&] { return d.WaitForIRQ(kGenericCard); },
-              [&] { Note(seen, "abort", d.AbortRequest(kGenericCard)); });
+       Waited(
+           seen, kGenericCard, [&] { return d.WaitForIRQ(kGenericCard); },
+           [&] { Note(seen, "abort", d.AbortRequest(kGenericCard)); });
        return seen;
      }},
     {"WaitForIRQFailed",
@@ -118,10 +120,12 @@ const Case kCases[] = {
     {"WaitForIRQAlreadyPending",
      [](const DriverTable& d) {
        Seen seen;
-       Waited(seen, kGenericCard, [&] { return d.WaitForIRQ(kGenericCard); }, [&] {
-         Waited(seen, kGenericCard, [&] { return d.WaitForIRQ(kGenericCard); }, {});
-         d.AbortRequest(kGenericCard);
-       });
+       Waited(
+           seen, kGenericCard, [&] { return d.WaitForIRQ(kGenericCard); },
+           [&] {
+             Waited(seen, kGenericCard, [&] { return d.WaitForIRQ(kGenericCard); }, {});
+             d.AbortRequest(kGenericCard);
+           });
        return seen;
      }},
     {"COSWaitForIRQ",
@@ -129,8 +133,9 @@ const Case kCases[] = {
        Seen seen;
        std::uint8_t data[6] = {};
        const std::uint8_t inputs[] = {0x12, 0x34, 0x56, 0xAB, 0xCD, 0xEF};
-       Waited(seen, kCOSTwoCard, [&] { return d.COSWaitForIRQ(kCOSTwoCard, 2, data); },
-              [&] { cardsim_set_inputs(kCOSTwoCard, inputs, sizeof inputs); });
+       Waited(
+           seen, kCOSTwoCard, [&] { return d.COSWaitForIRQ(kCOSTwoCard, 2, data); },
+           [&] { cardsim_set_inputs(kCOSTwoCard, inputs, sizeof inputs); });
        seen.push_back("data=" + Hex(data, sizeof data));
        return seen;
      }},
@@ -213,7 +218,8 @@ const Tables& Loaded() {
     SetEnvironmentVariableW(L"CARDREC_DRIVER_DIR", (folder + L"sim").c_str());
     SetEnvironmentVariableW(L"CARDREC_FILE", RecordingPath().c_str());
     Tables loaded;
-    loaded.loaded = loaded.bank.Load(folder + L"sim\\") && loaded.recorder.Load(folder + L"record\\");
+    loaded.loaded =
+        loaded.bank.Load(folder + L"sim\\") && loaded.recorder.Load(folder + L"record\\");
     return loaded;
   }();
   return tables;
