@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <mutex>
+#include <system_error>
 #include <utility>
 
 #include "recorder/EventLine.h"
@@ -104,7 +104,7 @@ bool Recording::WriteBatch(std::size_t dropped) {
                   {std::to_string(dropped) + " calls not recorded: the queue was full", NowUs()}));
   }
   if (written && std::fflush(file_) == 0) return true;
-  const std::string reason = std::strerror(errno);
+  const std::string reason = std::generic_category().message(errno);
   std::clearerr(file_);
   Put(NoteLine({"recording ended: the file could not be written (" + reason + ")", NowUs()}));
   std::fflush(file_);
