@@ -21,9 +21,19 @@ std::string Hex(const std::string& bytes) {
   return text;
 }
 
-std::string Written(const Line& line) {
+// The line's text in a buffer of the thread's own, valid until its next line. The serializer and
+// its text are made once a thread, and the event's object below is emptied for each line and
+// keeps its room: the writer's allocations would otherwise compete with the callers' for the
+// process's heap.
+const std::string& Written(const Line& line) {
+  thread_local std::string text;
   // Every text we write is ASCII or converted to UTF-8; a stray byte must still not throw.
-  return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
+  thread_local nlohmann::detail::serializer<Line> serializer(
+      nlohmann::detail::output_adapter<char>(text), ' ', nlohmann::json::error_handler_t::replace);
+  text.clear();
+  serializer.dump(line, false, false, 0);
+  text += '\n';
+  return text;
 }
 
 void AddInputs(Line& line, const Event& event) {
@@ -74,7 +84,7 @@ void AddOutputs(Line& line, const Event& event) {
 
 }  // namespace
 
-std::string HeaderLine(const std::string& started, const std::string& talwdmPath,
+const std::string& HeaderLine(const std::string& started, const std::string& talwdmPath,
                        const std::string& kevra32Path) {
   Line line;
   line["format"] = kFormatName;
@@ -86,9 +96,7 @@ std::string HeaderLine(const std::string& started, const std::string& talwdmPath
   return Written(line);
 }
 
-std::string EventLine(const Event& event) {
-  // One object a thread, emptied for each line, keeps its room: the writer's allocations would
-  // otherwise compete with the callers' for the process's heap.
+const std::string& EventLine(const Event& event) {
   thread_local Line line = Line::object();
   line.clear();
   line["op"] = std::string(event.operation->name);
@@ -113,7 +121,7 @@ std::string EventLine(const Event& event) {
   return Written(line);
 }
 
-std::string NoteLine(const Note& note) {
+const std::string& NoteLine(const Note& note) {
   Line line;
   line["note"] = note.text;
   line["at_us"] = note.atUs;

@@ -16,8 +16,8 @@ namespace {
 constexpr auto kFlushEvery = std::chrono::milliseconds(5);
 
 struct LineOf {
-  std::string operator()(const Event& event) const { return EventLine(event); }
-  std::string operator()(const Note& note) const { return NoteLine(note); }
+  const std::string& operator()(const Event& event) const { return EventLine(event); }
+  const std::string& operator()(const Note& note) const { return NoteLine(note); }
 };
 
 }  // namespace

@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr int kRounds = 5;
-constexpr int kRaised = 2000;
+constexpr int kRounds = 15;
+constexpr int kRaised = 3000;
 constexpr int kStorming = 20000;
 constexpr double kGoal = 0.9;
 
