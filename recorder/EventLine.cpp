@@ -85,7 +85,7 @@ void AddOutputs(Line& line, const Event& event) {
 }  // namespace
 
 const std::string& HeaderLine(const std::string& started, const std::string& talwdmPath,
-                       const std::string& kevra32Path) {
+                              const std::string& kevra32Path) {
   Line line;
   line["format"] = kFormatName;
   line["version"] = kFormatVersion;
