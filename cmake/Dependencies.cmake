@@ -10,7 +10,7 @@ add_library(tomlplusplus_header_only INTERFACE)
 target_include_directories(tomlplusplus_header_only SYSTEM INTERFACE ${tomlInclude})
 target_compile_definitions(tomlplusplus_header_only INTERFACE TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=0)
 
-# nlohmann's JSON, header-only, through a folder of its own for the same reason.
+# nlohmann/json, header-only, the same way: a link to its headers in the same folder.
 find_path(NLOHMANN_JSON_HEADERS nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 file(CREATE_LINK ${NLOHMANN_JSON_HEADERS}/nlohmann ${tomlInclude}/nlohmann SYMBOLIC)
 add_library(nlohmann_json_header_only INTERFACE)

@@ -169,7 +169,7 @@ std::uint32_t Bank::Block(Lock& lock, Card& card, const std::shared_ptr<Waiter>&
 
 std::uint32_t Bank::GetNumCards() {
   const Lock lock(Enter());
-  trace_.Add("GetNumCards()");
+  trace_.Add<driver::operations::GetNumCards>();
   if (const replay::Call* recorded = Replayed("GetNumCards", -1))
     return static_cast<std::uint32_t>(recorded->result);
   return static_cast<std::uint32_t>(cards_.size());
@@ -178,7 +178,7 @@ std::uint32_t Bank::GetNumCards() {
 std::uint32_t Bank::QueryCardInfo(std::int32_t card, std::uint32_t* deviceId, std::uint32_t* base,
                                   std::uint32_t* nameSize, char* name) {
   const Lock lock(Enter());
-  trace_.Add("QueryCardInfo(%d, %u)", card, nameSize != nullptr ? *nameSize : 0U);
+  trace_.Add<driver::operations::QueryCardInfo>(card, deviceId, base, nameSize, name);
   if (const replay::Call* recorded = Replayed("QueryCardInfo", card))
     return replay::AnswerQuery(*recorded, deviceId, base, nameSize, name);
   const Card* found = Find(card);
@@ -203,7 +203,7 @@ std::uint32_t Bank::QueryCardInfo(std::int32_t card, std::uint32_t* deviceId, st
 std::uint32_t Bank::WaitForIRQ(std::int32_t card) {
   const auto waiter = std::make_shared<Waiter>(false);
   Lock lock = Enter();
-  trace_.Add("WaitForIRQ(%d)", card);
+  trace_.Add<driver::operations::WaitForIRQ>(card);
   ReplayWait("WaitForIRQ", card, 0);
   Card* found = Find(card);
   if (found == nullptr) return Fail(kNoSuchCard);
@@ -215,7 +215,7 @@ std::uint32_t Bank::WaitForIRQ(std::int32_t card) {
 std::uint32_t Bank::COSWaitForIRQ(std::int32_t card, std::uint32_t groups, std::uint8_t* data) {
   const auto waiter = std::make_shared<Waiter>(true);
   Lock lock = Enter();
-  trace_.Add("COSWaitForIRQ(%d, %u)", card, groups);
+  trace_.Add<driver::operations::COSWaitForIRQ>(card, groups, data);
   ReplayWait("COSWaitForIRQ", card, groups);
   Card* found = Find(card);
   if (found == nullptr) return Fail(kNoSuchCard);
@@ -231,7 +231,7 @@ std::uint32_t Bank::COSWaitForIRQ(std::int32_t card, std::uint32_t groups, std::
 
 std::uint32_t Bank::AbortRequest(std::int32_t card) {
   const Lock lock(Enter());
-  trace_.Add("AbortRequest(%d)", card);
+  trace_.Add<driver::operations::AbortRequest>(card);
   Replayed("AbortRequest", card);
   Card* found = Find(card);
   return found != nullptr && found->Abort(woken_) ? 1 : 0;
@@ -239,14 +239,14 @@ std::uint32_t Bank::AbortRequest(std::int32_t card) {
 
 std::uint32_t Bank::WDGInit(std::int32_t card) {
   const Lock lock(Enter());
-  trace_.Add("WDGInit(%d)", card);
+  trace_.Add<driver::operations::WDGInit>(card);
   Replayed("WDGInit", card);
   return FindWatchdog(card) != nullptr ? 1 : 0;
 }
 
 std::uint32_t Bank::WDGHandleIRQ(std::int32_t card, std::uint32_t action) {
   const Lock lock(Enter());
-  trace_.Add("WDGHandleIRQ(%d, %u)", card, action);
+  trace_.Add<driver::operations::WDGHandleIRQ>(card, action);
   Replayed("WDGHandleIRQ", card);
   Card* found = FindWatchdog(card);
   if (found == nullptr) return 0;
@@ -258,7 +258,7 @@ std::uint32_t Bank::WDGHandleIRQ(std::int32_t card, std::uint32_t action) {
 
 double Bank::WDGSetTimeout(std::int32_t card, double time, double clockRate) {
   const Lock lock(Enter());
-  trace_.Add("WDGSetTimeout(%d, %g, %g)", card, time, clockRate);
+  trace_.Add<driver::operations::WDGSetTimeout>(card, time, clockRate);
   Replayed("WDGSetTimeout", card);
   Card* found = FindWatchdog(card);
   if (found == nullptr) return 0;
@@ -269,14 +269,14 @@ double Bank::WDGSetTimeout(std::int32_t card, double time, double clockRate) {
 double Bank::WDGSetResetDuration(std::int32_t card, double duration, double clockRate) {
   // Nothing ever resets, so the duration only shows in the trace.
   const Lock lock(Enter());
-  trace_.Add("WDGSetResetDuration(%d, %g, %g)", card, duration, clockRate);
+  trace_.Add<driver::operations::WDGSetResetDuration>(card, duration, clockRate);
   Replayed("WDGSetResetDuration", card);
   return FindWatchdog(card) != nullptr ? duration : 0;
 }
 
 std::uint32_t Bank::WDGStart(std::int32_t card) {
   const Lock lock(Enter());
-  trace_.Add("WDGStart(%d)", card);
+  trace_.Add<driver::operations::WDGStart>(card);
   Replayed("WDGStart", card);
   Card* found = FindWatchdog(card);
   if (found == nullptr) return 0;
@@ -287,7 +287,7 @@ std::uint32_t Bank::WDGStart(std::int32_t card) {
 
 std::uint32_t Bank::WDGStop(std::int32_t card) {
   const Lock lock(Enter());
-  trace_.Add("WDGStop(%d)", card);
+  trace_.Add<driver::operations::WDGStop>(card);
   Replayed("WDGStop", card);
   Card* found = FindWatchdog(card);
   if (found == nullptr) return 0;
@@ -297,7 +297,7 @@ std::uint32_t Bank::WDGStop(std::int32_t card) {
 
 std::uint32_t Bank::WDGPet(std::int32_t card) {
   const Lock lock(Enter());
-  trace_.Add("WDGPet(%d)", card);
+  trace_.Add<driver::operations::WDGPet>(card);
   Replayed("WDGPet", card);
   Card* found = FindWatchdog(card);
   if (found == nullptr) return 0;
@@ -307,7 +307,7 @@ std::uint32_t Bank::WDGPet(std::int32_t card) {
 
 double Bank::WDGReadTemp(std::int32_t card) {
   const Lock lock(Enter());
-  trace_.Add("WDGReadTemp(%d)", card);
+  trace_.Add<driver::operations::WDGReadTemp>(card);
   if (const replay::Call* recorded = Replayed("WDGReadTemp", card)) return recorded->result;
   const Card* found = FindWatchdog(card);
   return found != nullptr ? found->Settings().temperature : 0;
@@ -315,7 +315,7 @@ double Bank::WDGReadTemp(std::int32_t card) {
 
 std::uint32_t Bank::WDGReadStatus(std::int32_t card) {
   const Lock lock(Enter());
-  trace_.Add("WDGReadStatus(%d)", card);
+  trace_.Add<driver::operations::WDGReadStatus>(card);
   if (const replay::Call* recorded = Replayed("WDGReadStatus", card))
     return static_cast<std::uint32_t>(recorded->result);
   const Card* found = FindWatchdog(card);
@@ -324,7 +324,7 @@ std::uint32_t Bank::WDGReadStatus(std::int32_t card) {
 
 std::uint32_t Bank::EmergencyReboot() {
   const Lock lock(Enter());
-  trace_.Add("EmergencyReboot()");
+  trace_.Add<driver::operations::EmergencyReboot>();
   ++rebootRequests_;
   if (const replay::Call* recorded = Replayed("EmergencyReboot", -1))
     return static_cast<std::uint32_t>(recorded->result);
@@ -333,7 +333,7 @@ std::uint32_t Bank::EmergencyReboot() {
 
 std::uint16_t Bank::InPortB(std::uint32_t port) {
   const Lock lock(Enter());
-  trace_.Add("InPortB(0x%X)", port);
+  trace_.Add<driver::operations::InPortB>(port);
   if (portDriverMissing_) return kPortDriverMissing;
   const auto stored = ports_.find(port);
   std::uint8_t value = stored != ports_.end() ? stored->second : 0;
@@ -348,7 +348,7 @@ std::uint16_t Bank::InPortB(std::uint32_t port) {
 
 void Bank::OutPortB(std::uint32_t port, std::uint8_t value) {
   const Lock lock(Enter());
-  trace_.Add("OutPortB(0x%X, 0x%02X)", port, static_cast<unsigned>(value));
+  trace_.Add<driver::operations::OutPortB>(port, value);
   ports_[port] = value;
 }
 
