@@ -10,6 +10,7 @@
 #include <span>
 #include <system_error>
 
+#include "driver/Operations.h"
 #include "sim/replay/Recording.h"
 
 namespace cardsim::replay {
@@ -26,59 +27,69 @@ constexpr std::uint16_t kPortDriverMissing = 0xAA55;
 constexpr std::uint32_t kAborted = 995;
 constexpr std::uint32_t kBusy = 1;
 
-enum class Type { Card, Word, Word16, Byte, Number, Hex };
+enum class Type { Card, Word, Byte, Number, Hex };
 
 struct Field {
-  std::string_view name;
+  std::string name;
   Type type;
 };
 
 struct Operation {
   std::string_view name;
-  std::span<const Field> fields;  // besides op, thread, call_us and return_us
-  bool isWait;                    // adds lastError when its result is 0
+  std::vector<Field> fields;  // besides op, thread, call_us and return_us
+  bool isWait;                // adds lastError when its result is 0
 };
 
-constexpr Field kCount[] = {{"result", Type::Word}};
-constexpr Field kCardWord[] = {{"card", Type::Card}, {"result", Type::Word}};
-constexpr Field kQuery[] = {{"card", Type::Card},   {"nameSizeIn", Type::Word},
-                            {"result", Type::Word}, {"deviceId", Type::Word},
-                            {"base", Type::Word},   {"nameSize", Type::Word},
-                            {"name", Type::Hex}};
-constexpr Field kCosWait[] = {
-    {"card", Type::Card}, {"groups", Type::Word}, {"result", Type::Word}, {"data", Type::Hex}};
-constexpr Field kHandle[] = {{"card", Type::Card}, {"action", Type::Word}, {"result", Type::Word}};
-constexpr Field kTimeout[] = {{"card", Type::Card},
-                              {"time", Type::Number},
-                              {"clockRate", Type::Number},
-                              {"result", Type::Number}};
-constexpr Field kResetDuration[] = {{"card", Type::Card},
-                                    {"duration", Type::Number},
-                                    {"clockRate", Type::Number},
-                                    {"result", Type::Number}};
-constexpr Field kTemp[] = {{"card", Type::Card}, {"result", Type::Number}};
-constexpr Field kInPort[] = {{"port", Type::Word}, {"result", Type::Word16}};
-constexpr Field kOutPort[] = {{"port", Type::Word}, {"value", Type::Byte}};
+// The fields of an operation's line, from the one description of the driver's operations: each
+// parameter under its name (a size passed in and written back twice, the one passed in as
+// NAMEIn), and the result.
+Operation OperationOf(const driver::Description& description) {
+  using driver::Role;
+  Operation operation{description.name, {}, description.call == driver::Call::Waits};
+  for (const driver::Parameter& parameter : description.parameters) {
+    const std::string name(parameter.name);
+    switch (parameter.role) {
+      case Role::Card:
+        operation.fields.push_back({name, Type::Card});
+        break;
+      case Role::Number:
+      case Role::Groups:
+      case Role::Port:
+      case Role::Out:
+        operation.fields.push_back({name, Type::Word});
+        break;
+      case Role::Real:
+        operation.fields.push_back({name, Type::Number});
+        break;
+      case Role::Byte:
+        operation.fields.push_back({name, Type::Byte});
+        break;
+      case Role::SizeInOut:
+        operation.fields.push_back({name + "In", Type::Word});
+        operation.fields.push_back({name, Type::Word});
+        break;
+      case Role::NameBytes:
+      case Role::GroupBytes:
+        operation.fields.push_back({name, Type::Hex});
+        break;
+    }
+  }
+  if (description.result != driver::ResultKind::None) {
+    operation.fields.push_back(
+        {"result", description.result == driver::ResultKind::Real ? Type::Number : Type::Word});
+  }
+  return operation;
+}
 
-constexpr Operation kOperations[] = {
-    {"GetNumCards", kCount, false},
-    {"QueryCardInfo", kQuery, false},
-    {"WaitForIRQ", kCardWord, true},
-    {"COSWaitForIRQ", kCosWait, true},
-    {"AbortRequest", kCardWord, false},
-    {"WDGInit", kCardWord, false},
-    {"WDGHandleIRQ", kHandle, false},
-    {"WDGSetTimeout", kTimeout, false},
-    {"WDGSetResetDuration", kResetDuration, false},
-    {"WDGStart", kCardWord, false},
-    {"WDGStop", kCardWord, false},
-    {"WDGPet", kCardWord, false},
-    {"WDGReadTemp", kTemp, false},
-    {"WDGReadStatus", kCardWord, false},
-    {"EmergencyReboot", kCount, false},
-    {"InPortB", kInPort, false},
-    {"OutPortB", kOutPort, false},
-};
+const std::vector<Operation>& Operations() {
+  static const std::vector<Operation> operations = [] {
+    std::vector<Operation> made;
+    for (const driver::Description& description : driver::kOperations)
+      made.push_back(OperationOf(description));
+    return made;
+  }();
+  return operations;
+}
 
 constexpr std::string_view kTimes[] = {"thread", "call_us", "return_us"};
 
@@ -207,13 +218,13 @@ struct CallValues {
   std::uint32_t line = 0;
   std::int64_t callUs = 0;
   std::int64_t returnUs = 0;
-  std::map<std::string_view, std::int64_t> integers;
+  std::map<std::string, std::int64_t, std::less<>> integers;
   double result = 0;
   std::vector<std::uint8_t> bytes;
   std::optional<std::uint32_t> lastError;  // a failed wait's
 
   std::uint32_t Word(std::string_view name) const {
-    return static_cast<std::uint32_t>(integers.at(name));
+    return static_cast<std::uint32_t>(integers.find(name)->second);
   }
 };
 
@@ -236,9 +247,6 @@ bool ReadCall(const Operation& operation, LineFields& fields, CallValues& values
         break;
       case Type::Word:
         integer = Word(fields, field.name);
-        break;
-      case Type::Word16:
-        integer = fields.Integer(field.name, 0, 0xFFFF);
         break;
       case Type::Byte:
         integer = fields.Integer(field.name, 0, 0xFF);
@@ -365,9 +373,9 @@ void ReadLine(const Json& object, std::uint32_t line, Builder& builder, LineFiel
   }
   const std::string op = fields.Text("op");
   if (fields.problem) return;
-  const auto* operation = std::find_if(std::begin(kOperations), std::end(kOperations),
-                                       [&](const Operation& known) { return known.name == op; });
-  if (operation == std::end(kOperations)) {
+  const auto operation = std::find_if(Operations().begin(), Operations().end(),
+                                      [&](const Operation& known) { return known.name == op; });
+  if (operation == Operations().end()) {
     fields.Fail("unknown operation " + Quoted(op));
     return;
   }
