@@ -11,10 +11,9 @@
 #include "tests/window/cardctl/CardctlRun.h"
 #include "tests/window/panel/Program.h"
 #include "tests/window/panel/WindowQuery.h"
+#include "tests/window/replay/ReplayedPanel.h"
 
 namespace {
-
-constexpr DWORD kGenerousMs = 30000;
 
 constexpr const char* kHeader =
     R"({"format":"irqpanel-recording","version":1,"started":"2026-12-21T04:10:00.123Z",)"
@@ -38,59 +37,14 @@ const std::string kRecording =
 {"op":"WaitForIRQ","thread":10,"call_us":4300100,"return_us":8000000,"card":0,"result":0,"lastError":995}
 )";
 
-// Until `holds` or a generous time; whether it came to hold.
-template <typename Condition>
-bool Eventually(Condition holds) {
-  const ULONGLONG until = GetTickCount64() + kGenerousMs;
-  while (!holds()) {
-    if (GetTickCount64() > until) return false;
-    Sleep(20);
-  }
-  return true;
-}
-
-HWND FirstOfClass(HWND window, const char* className) {
-  for (HWND child : ChildrenOf(window)) {
-    if (_stricmp(ClassOf(child).c_str(), className) == 0) return child;
-    if (HWND found = FirstOfClass(child, className)) return found;
-  }
-  return nullptr;
-}
-
-// A file in the temporary folder, removed when it goes.
-class TempFile {
- public:
-  TempFile(const std::wstring& name, const std::string& text) {
-    wchar_t folder[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, folder);
-    path_ = std::wstring(folder) + name;
-    HANDLE file = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(file);
-  }
-  ~TempFile() { DeleteFileW(path_.c_str()); }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-
-  std::string Path() const { return {path_.begin(), path_.end()}; }
-
- private:
-  std::wstring path_;
-};
-
-std::wstring Unique(const std::wstring& name) {
-  return std::to_wstring(GetCurrentProcessId()) + L"-" + name;
-}
-
 class ReplayWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetEnvironmentVariableW(L"CARDSIM_SCENARIO", Wide(scenario_.Path()).c_str());
     SetEnvironmentVariableA("CARDSIM_CONTROL", channel_.c_str());
     panel_ = std::make_unique<Program>(L"IrqPanel.exe", L"");
-    main_ = panel_->AwaitWindow("TALWDM Sample");
-    ASSERT_NE(main_, nullptr);
+    window_ = std::make_unique<ReplayedPanel>(panel_->AwaitWindow("TALWDM Sample"));
+    ASSERT_TRUE(window_->Shown());
   }
 
   void TearDown() override {
@@ -99,50 +53,33 @@ class ReplayWindowTest : public ::testing::Test {
     SetEnvironmentVariableA("CARDSIM_CONTROL", nullptr);
   }
 
-  void Click(const std::string& button) const {
-    HWND found = FindDescendant(main_, "Button", button);
-    ASSERT_NE(found, nullptr) << button;
-    ASSERT_TRUE(Eventually([&] { return SendClick(found); }))
-        << button << " lies under another window";
-  }
-
-  void Choose(int card) const {
-    HWND list = FirstOfClass(main_, "ComboBox");
-    SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(card), 0);
-    SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), CBN_SELCHANGE),
-                 reinterpret_cast<LPARAM>(list));
-  }
-
-  bool LabelShows(const std::string& text) const {
-    return Eventually([&] { return FindDescendant(main_, "Static", text) != nullptr; });
-  }
-
   static std::string Replay() { return Cardctl("replay").out; }
+
+  std::unique_ptr<ReplayedPanel> window_;
 
  private:
   TempFile recording_{Unique(L"replayed.jsonl"), kRecording};
   TempFile scenario_{Unique(L"replay.toml"), "replay = '" + recording_.Path() + "'\n"};
   std::string channel_ = "replay-test-" + std::to_string(GetCurrentProcessId());
   std::unique_ptr<Program> panel_;
-  HWND main_ = nullptr;
 };
 
 TEST_F(ReplayWindowTest, TheWindowShowsWhatTheRecordingHoldsAndAClickMoreIsADivergence) {
-  Click("Detect Generic IRQs");
-  EXPECT_TRUE(LabelShows("2 IRQ(s) detected"));
-  Choose(2);
-  Click("Read Temp");
-  EXPECT_TRUE(LabelShows("36.5"));
-  Click("Read Status");
-  EXPECT_TRUE(LabelShows("1A3"));
+  window_->Click("Detect Generic IRQs");
+  EXPECT_TRUE(window_->AwaitLabel("2 IRQ(s) detected"));
+  window_->Choose(2);
+  window_->Click("Read Temp");
+  EXPECT_TRUE(window_->AwaitLabel("36.5"));
+  window_->Click("Read Status");
+  EXPECT_TRUE(window_->AwaitLabel("1A3"));
   std::string replay = Replay();
   EXPECT_NE(replay.find("calls: 7 of 7 replayed; next none\n"), std::string::npos) << replay;
   EXPECT_NE(replay.find("card 0: 2 of 2 events passed, 3 of 3 waits begun\n"), std::string::npos)
       << replay;
   EXPECT_TRUE(replay.ends_with("no divergence\n")) << replay;
 
-  Click("Read Temp");
-  EXPECT_TRUE(LabelShows("0")) << "a card of its kind reads 0 by default";
+  window_->Click("Read Temp");
+  EXPECT_TRUE(window_->AwaitLabel("0")) << "a card of its kind reads 0 by default";
   replay = Replay();
   EXPECT_NE(replay.find("1 divergence:\nat "), std::string::npos) << replay;
   EXPECT_TRUE(replay.ends_with(
