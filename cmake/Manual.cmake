@@ -1,7 +1,8 @@
-# Renders the Markdown file SOURCE into the web page OUTPUT with cmark: the page's title is the
-# file's first heading.
+# Renders the Markdown file SOURCE, tables included, into the web page OUTPUT with cmark-gfm;
+# the page's title is the file's first heading.
 #   cmake -DCMARK=... -DSOURCE=... -DOUTPUT=... -P Manual.cmake
-execute_process(COMMAND ${CMARK} --to html ${SOURCE} OUTPUT_VARIABLE body COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${CMARK} --extension table --to html ${SOURCE} OUTPUT_VARIABLE body
+                COMMAND_ERROR_IS_FATAL ANY)
 string(REGEX MATCH "<h1>([^<]*)</h1>" heading "${body}")
 file(WRITE ${OUTPUT} "<!DOCTYPE html>
 <html lang=\"en\">

@@ -18,11 +18,11 @@ configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${packageText}/LICENSE.txt @ONLY NE
 install(FILES ${packageText}/README.txt ${packageText}/LICENSE.txt DESTINATION .)
 
 # The manual that Setup points to, rendered from docs/windows.md, with its pictures.
-find_program(CMARK cmark REQUIRED)
+find_program(CMARK_GFM cmark-gfm REQUIRED)
 set(manual ${packageText}/Manual.html)
 add_custom_command(
   OUTPUT ${manual}
-  COMMAND ${CMAKE_COMMAND} -DCMARK=${CMARK} -DSOURCE=${PROJECT_SOURCE_DIR}/docs/windows.md
+  COMMAND ${CMAKE_COMMAND} -DCMARK=${CMARK_GFM} -DSOURCE=${PROJECT_SOURCE_DIR}/docs/windows.md
           -DOUTPUT=${manual} -P ${PROJECT_SOURCE_DIR}/cmake/Manual.cmake
   DEPENDS ${PROJECT_SOURCE_DIR}/docs/windows.md ${PROJECT_SOURCE_DIR}/cmake/Manual.cmake
   COMMENT "Rendering the manual")
