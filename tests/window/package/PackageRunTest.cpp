@@ -1,6 +1,7 @@
 // The unpacked package as a user receives it, with no DLLs anywhere on the search path but the
-// package's own: sim\IrqPanel.exe opens on the demo bank from its own folder, and the top
-// folder's IrqPanel.exe, on a machine without the maker's driver, does not load.
+// package's own: sim\IrqPanel.exe opens on the demo bank from its own folder, the top folder's
+// IrqPanel.exe, on a machine without the maker's driver, does not load, and the stripped
+// cardctl.exe still checks the sample scenario. The test runs in the unpacked folder.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -74,6 +75,13 @@ TEST(PackageTest, TopFolderWithoutTheMakersDriverDoesNotLoad) {
   DWORD exitCode = 0;
   ASSERT_TRUE(panel.AwaitExit(kExitTimeoutMs, exitCode));
   EXPECT_EQ(exitCode, static_cast<DWORD>(STATUS_DLL_NOT_FOUND));
+}
+
+TEST(PackageTest, CardctlChecksTheSampleScenario) {
+  Program cardctl(kPackage + L"sim\\cardctl.exe", L"check sim\\scenarios\\sample.toml");
+  DWORD exitCode = 1;
+  ASSERT_TRUE(cardctl.AwaitExit(kExitTimeoutMs, exitCode));
+  EXPECT_EQ(exitCode, 0u);
 }
 
 }  // namespace
