@@ -89,6 +89,7 @@ Bank::Due Bank::NextDue() {
 
 void Bank::CatchUp() {
   const std::int64_t now = clock_.NowUs();
+  caughtUpUs_ = now;
   for (Due due = NextDue(); due.card != nullptr && due.atUs <= now; due = NextDue()) {
     due.card->RunNextEvent(woken_);
   }
@@ -137,27 +138,30 @@ Card* Bank::FindWatchdog(std::int32_t card) {
 
 std::uint32_t Bank::Block(Lock& lock, Card& card, const std::shared_ptr<Waiter>& waiter) {
   if (card.HasPending()) {
-    card.Stats().WaitEnded(CardStats::WaitEnd::Refused, 0);
+    card.Stats().WaitEnded(CardStats::WaitEnd::Refused);
     return kBusy;
   }
+  // A load while the mutex is free replaces the card with every other.
+  const std::uint64_t load = loads_;
   card.AddWaiter(waiter);
-  Taken(card, card.Storm(clock_.NowMs(), woken_));
+  Taken(card, card.Storm(caughtUpUs_ / 1000, woken_));
   // Told with the mutex free, so a watcher woken at once need not block on it straight away.
   lock.Unlock();
   pendingChanged_.notify_all();
   lock.Relock();
-  const std::uint64_t load = loads_;
   waiter->woken.wait(lock.Held(), [&] { return waiter->outcome != Waiter::Outcome::Pending; });
   const bool aborted = waiter->outcome == Waiter::Outcome::Aborted;
-  if (loads_ == load) {
-    card.Stats().WaitEnded(aborted ? CardStats::WaitEnd::Aborted : CardStats::WaitEnd::Interrupt,
-                           clock_.NowUs());
+  if (loads_ != load) return aborted ? kAborted : 0;
+  if (aborted) {
+    card.Stats().WaitEnded(CardStats::WaitEnd::Aborted);
+    return kAborted;
   }
-  return aborted ? kAborted : 0;
+  card.Stats().WaitInterrupted(clock_.NowUs());
+  return 0;
 }
 
 std::uint32_t Bank::WaitFailed(Card& card, std::uint32_t error) {
-  card.Stats().WaitEnded(CardStats::WaitEnd::Failed, 0);
+  card.Stats().WaitEnded(CardStats::WaitEnd::Failed);
   return Fail(error);
 }
 
@@ -196,7 +200,7 @@ std::uint32_t Bank::WaitForIRQ(std::int32_t card) {
   trace_.Add("WaitForIRQ(%d)", card);
   Card* found = Find(card);
   if (found == nullptr) return Fail(kNoSuchCard);
-  found->Stats().WaitBegun(clock_.NowUs());
+  found->Stats().WaitBegun(caughtUpUs_);
   if (const std::uint32_t fault = found->TakeWaitFault()) return WaitFailed(*found, fault);
   const std::uint32_t error = Block(lock, *found, waiter);
   return error != 0 ? Fail(error) : 1;
@@ -208,7 +212,7 @@ std::uint32_t Bank::COSWaitForIRQ(std::int32_t card, std::uint32_t groups, std::
   trace_.Add("COSWaitForIRQ(%d, %u)", card, groups);
   Card* found = Find(card);
   if (found == nullptr) return Fail(kNoSuchCard);
-  found->Stats().WaitBegun(clock_.NowUs());
+  found->Stats().WaitBegun(caughtUpUs_);
   if (const std::uint32_t fault = found->TakeWaitFault()) return WaitFailed(*found, fault);
   if (groups == 0 || groups != found->Settings().cosGroups || data == nullptr)
     return WaitFailed(*found, kBadArgument);

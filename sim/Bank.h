@@ -139,7 +139,8 @@ class CARDSIM_API Bank {
   Clock clock_;
   Trace trace_;
   std::vector<Card> cards_;
-  std::uint64_t loads_ = 0;  // each load replaces cards_, and every Card& taken before it
+  std::int64_t caughtUpUs_ = 0;  // the time CatchUp ran to: the moment of the call it answers
+  std::uint64_t loads_ = 0;      // each load replaces cards_, and so every Card& taken before it
   std::unordered_map<std::uint32_t, std::uint8_t> ports_;  // the last value written or set
   bool portDriverMissing_ = false;
   bool rebootSucceeds_ = true;

@@ -35,11 +35,12 @@ class CardStats {
     if (returnedUs_) gaps_.Add(nowUs - *returnedUs_);
     returnedUs_.reset();
   }
-  // A wait returns to its caller.
-  void WaitEnded(WaitEnd end, std::int64_t nowUs) {
-    ++waitEnds_[static_cast<std::size_t>(end)];
-    if (end == WaitEnd::Interrupt) returnedUs_ = nowUs;
+  // A wait returns to its caller: with an interrupt, or having ended some other way.
+  void WaitInterrupted(std::int64_t nowUs) {
+    ++waitEnds_[static_cast<std::size_t>(WaitEnd::Interrupt)];
+    returnedUs_ = nowUs;
   }
+  void WaitEnded(WaitEnd end) { ++waitEnds_[static_cast<std::size_t>(end)]; }
 
   // Starts counting again; the waits under way count as begun, so no more waits end than began.
   void Reset() {

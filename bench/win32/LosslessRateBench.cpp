@@ -5,7 +5,8 @@
 // found by halving the step between a rate that lost nothing and one that lost some; each trial
 // has a panel and an application of its own (a window's close ends its application's hand-off).
 // Prints, for each number of flooding cards, the lossless rate, what the bank delivered, and the
-// re-arm gaps behind it, then the first rate that lost.
+// re-arm gaps behind it, then the first rate that lost. First, the bank alone at rates no
+// window reaches: what it delivers, and the gaps of a thread that waits again at once.
 
 #include <chrono>
 #include <cmath>
@@ -14,9 +15,11 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "IrqPanel/MainUnit.h"
 #include "bench/BenchBank.h"
+#include "driver/TALWDM.h"
 #include "sim/CardSimControl.h"
 #include "ui/Thread.h"
 #include "ui/win32/Application.h"
@@ -33,6 +36,7 @@ constexpr std::int64_t kFirstPeriodUs = 2000;
 constexpr std::int64_t kShortestPeriodUs = 20;
 constexpr std::int64_t kLongestPeriodUs = 64000;
 constexpr double kCloseEnough = 1.05;
+constexpr std::int64_t kBarePeriodsUs[] = {100, 250};
 
 struct Trial {
   std::int64_t periodUs = 0;
@@ -80,6 +84,28 @@ std::optional<Trial> Run(std::int64_t periodUs, int floods) {
     form.UserClose();
     ui::Thread::WaitForAll(std::chrono::milliseconds(bench::kGenerousMs));
   }
+  return trial;
+}
+
+// A thread of its own waits on the periodic card again and again, with nothing between a wait's
+// return and the next.
+std::optional<Trial> RunBare(std::int64_t periodUs) {
+  if (!cardsim::LoadScenarioText(Bank(periodUs, 0)).empty()) return std::nullopt;
+  std::thread waiter([] {
+    while (WaitForIRQ(kPeriodicCard) != 0) {
+    }
+  });
+  std::this_thread::sleep_for(kSettle);
+  cardsim_reset_stats();
+  Trial trial;
+  trial.periodUs = periodUs;
+  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(kTrial);
+  cardsim_card_stats(kPeriodicCard, &trial.stats);
+  trial.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // An empty bank ends the pending wait, and the card is gone for the next.
+  cardsim::LoadScenarioText("");
+  waiter.join();
   return trial;
 }
 
@@ -132,6 +158,15 @@ void PrintTrial(const char* what, const std::optional<Trial>& trial) {
 }  // namespace
 
 int main() {
+  std::printf("the bank alone, a thread waiting again at once:\n");
+  for (const std::int64_t periodUs : kBarePeriodsUs) {
+    const std::optional<Trial> trial = RunBare(periodUs);
+    if (!trial) {
+      std::fprintf(stderr, "lossless_rate_bench: the bank did not load\n");
+      return EXIT_FAILURE;
+    }
+    PrintTrial("over 10 s", trial);
+  }
   for (const int floods : kFloods) {
     const std::optional<Search> search = Find(floods);
     if (!search) {
