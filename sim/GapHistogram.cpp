@@ -9,7 +9,7 @@ namespace cardsim {
 std::size_t GapHistogram::BucketOf(std::uint64_t us) {
   constexpr std::uint64_t kExact = std::uint64_t{1} << kExactBits;
   if (us < kExact) return static_cast<std::size_t>(us);
-  const int bits = std::bit_width(us);
+  const auto bits = static_cast<int>(std::bit_width(us));
   if (bits > kTopBits) return kBuckets - 1;
   // The power of two's place, then the top kSubBits bits below its leading one.
   const int shift = bits - 1 - kSubBits;
