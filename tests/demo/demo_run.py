@@ -5,11 +5,12 @@ virtual display's cookie, the VNC port) and checks that none runs on after the d
 """
 
 import os
+import queue
 import re
-import select
 import signal
 import subprocess
 import sys
+import threading
 import time
 import uuid
 
@@ -47,15 +48,23 @@ class Demo:
             stderr=subprocess.STDOUT, text=True,
             preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
         self.output = []
+        # Its lines as they come; None once it closed its output.
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.put(line)
+        self.lines.put(None)
 
     def read_until(self, pattern):
         deadline = time.monotonic() + GENEROUS_S
         while time.monotonic() < deadline:
-            ready, _, _ = select.select([self.process.stdout], [], [], 1)
-            if not ready:
+            try:
+                line = self.lines.get(timeout=1)
+            except queue.Empty:
                 continue
-            line = self.process.stdout.readline()
-            if not line:
+            if line is None:
                 fail("the demo ended early:\n" + "".join(self.output))
             self.output.append(line)
             found = re.search(pattern, line)
