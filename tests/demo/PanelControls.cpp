@@ -1,7 +1,8 @@
-// panel_controls: what the running panel's window shows, for a test outside Wine to read.
-// One line a control of the "TALWDM Sample" window:
+// panel_controls DESKTOP: what the running panel's window on that desktop (the demo's "IrqPanel")
+// shows, for a test outside Wine to read. One line a control of the "TALWDM Sample" window:
 //   CLASS<TAB>shown|hidden<TAB>LEFT,TOP,RIGHT,BOTTOM (on the screen)<TAB>TEXT
-// with the text's line breaks written as \n. Exit code 1 when no such window is open.
+// with the text's line breaks written as \n. Exit code 1 when no such window is open, 2 without
+// a desktop named.
 
 #include <windows.h>
 
@@ -32,7 +33,11 @@ std::string OneLine(const std::string& text) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  // Windows are found only on this thread's desktop.
+  HDESK desktop = OpenDesktopA(argv[1], 0, FALSE, GENERIC_ALL);
+  if (desktop == nullptr || !SetThreadDesktop(desktop)) return 1;
   HWND panel = FindWindowA(nullptr, "TALWDM Sample");
   if (panel == nullptr) return 1;
   std::vector<HWND> controls;
