@@ -74,18 +74,19 @@ def with_display(source):
     with tempfile.TemporaryDirectory() as work:
         number = os.path.join(work, "display")
         with open(number, "w") as out:
-            xvfb = subprocess.Popen(["Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24",
-                                     "-nolisten", "tcp"], pass_fds=(out.fileno(),),
-                                    preexec_fn=lambda: os.dup2(out.fileno(), 3),
+            xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(out.fileno()), "-screen", "0",
+                                     "1024x768x24", "-nolisten", "tcp"], pass_fds=(out.fileno(),),
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            display = None
+            display = ""
             for _ in range(100):
                 with open(number) as text:
                     display = text.read().strip()
                 if display:
                     break
                 time.sleep(0.1)
+            if not display:
+                fail("Xvfb never said its display's number")
             display = ":" + display
             demo = Demo(source, display=display)
             try:
