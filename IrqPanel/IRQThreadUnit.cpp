@@ -43,6 +43,8 @@ void TIRQThread::Execute() {
     driverWaits_->Leave(CardNum);
     if (result == 0) {
       ErrorCode = GetLastError();
+      // Before its last report waits for the window's thread, where an abort may come first.
+      workers_->WaitEnded(CardNum, AbortRound);
       break;
     }
     const bool delivered = Synchronize([this, &mayWait] {
@@ -51,14 +53,11 @@ void TIRQThread::Execute() {
       } else {
         form_.CountIRQ(CardNum);
       }
-      mayWait = form_.WorkerMayWait(CardNum, AbortRound);
+      mayWait = workers_->MayWait(CardNum, AbortRound);
     });
     if (!delivered) return;
     if (!mayWait) ErrorCode = kErrorOperationAborted;
   }
   if (Terminated()) return;
-  Synchronize([this] {
-    form_.WorkerEnded(CardNum, AbortRound);
-    form_.AddLog(CardNum, IRQFinalMessage(ErrorCode));
-  });
+  Synchronize([this] { form_.AddLog(CardNum, IRQFinalMessage(ErrorCode)); });
 }

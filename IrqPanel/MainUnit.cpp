@@ -115,7 +115,7 @@ void TMainForm::FormCreate() {
     return;
   }
   Cards.assign(count, TCardData{});
-  workers_.assign(count, CardWorkers{});
+  workers_ = std::make_shared<TCardWorkers>(count);
   driverWaits_ = std::make_shared<TDriverWaits>(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     const auto index = static_cast<std::int32_t>(i);
@@ -238,32 +238,9 @@ void TMainForm::StartWorker(int card, std::uint32_t cosGroups, std::string_view 
   auto* worker = new TIRQThread(*this);
   worker->CardNum = card;
   worker->COSGroups = cosGroups;
-  worker->AbortRound = WorkerStarted(card);
+  worker->AbortRound = workers_->Started(card);
   worker->Start();
   AddLog(card, startMessage);
-}
-
-TMainForm::CardWorkers* TMainForm::WorkersOf(int card) {
-  return card >= 0 && static_cast<std::size_t>(card) < workers_.size()
-             ? &workers_[static_cast<std::size_t>(card)]
-             : nullptr;
-}
-
-std::uint32_t TMainForm::WorkerStarted(int card) {
-  CardWorkers* workers = WorkersOf(card);
-  if (workers == nullptr) return 0;
-  ++workers->running;
-  return workers->abortRound;
-}
-
-bool TMainForm::WorkerMayWait(int card, std::uint32_t abortRound) {
-  const CardWorkers* workers = WorkersOf(card);
-  return workers == nullptr || workers->abortRound == abortRound;
-}
-
-void TMainForm::WorkerEnded(int card, std::uint32_t abortRound) {
-  CardWorkers* workers = WorkersOf(card);
-  if (workers != nullptr && workers->abortRound == abortRound) --workers->running;
 }
 
 void TMainForm::AbortButtonClick() {
@@ -271,9 +248,7 @@ void TMainForm::AbortButtonClick() {
   const bool aborted = AbortRequest(i) != 0;
   // A worker of a flooding card is nearly always between two waits, with nothing pending for
   // the driver to abort: its next report ends it.
-  CardWorkers* workers = WorkersOf(i);
-  const bool stopping = workers != nullptr && workers->running > 0;
-  if (stopping) *workers = {workers->abortRound + 1, 0};
+  const bool stopping = workers_->Abort(i);
   AddLog(i, aborted || stopping ? "Aborting IRQ detection..." : "No IRQ request to abort.");
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "IrqPanel/CardData.h"
+#include "IrqPanel/CardWorkers.h"
 #include "IrqPanel/DriverWaits.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
@@ -83,13 +84,9 @@ class TMainForm : public ui::Form {
   void UpdateCOSData(int card, const TCOSData& data);
   void CountIRQ(int card);
 
-  // A worker's part, inside its reports. At its start: the card's abort round, which the worker
-  // keeps. After each interrupt: whether it may wait again, false once an abort has come since
-  // its start. At its end, with its last message.
-  std::uint32_t WorkerStarted(int card);
-  bool WorkerMayWait(int card, std::uint32_t abortRound);
-  void WorkerEnded(int card, std::uint32_t abortRound);
-  // What the workers count their driver waits in; they hold it shared.
+  // What an abort knows of each card's workers, and what the workers count their driver waits
+  // in; the workers hold both shared.
+  const std::shared_ptr<TCardWorkers>& Workers() const { return workers_; }
   const std::shared_ptr<TDriverWaits>& DriverWaits() const { return driverWaits_; }
 
  private:
@@ -103,15 +100,7 @@ class TMainForm : public ui::Form {
   std::uint32_t WatchdogActionCode() const;
   static bool WatchdogRunning(const TCardData& record);
 
-  // The workers of each card, as the window's thread knows them: a worker between two waits
-  // has nothing pending in the driver for an abort to end, so an abort also tells the card's
-  // workers, through their next report, not to wait again. Entry i is card i.
-  struct CardWorkers {
-    std::uint32_t abortRound = 0;  // aborts that found workers running; a worker keeps its start's
-    int running = 0;               // workers of this round, started and not yet ended
-  };
-  std::vector<CardWorkers> workers_;
-  CardWorkers* WorkersOf(int card);  // null outside the table
+  std::shared_ptr<TCardWorkers> workers_ = std::make_shared<TCardWorkers>(0);
   std::shared_ptr<TDriverWaits> driverWaits_ = std::make_shared<TDriverWaits>(0);
 
   // What the log view holds, so a refresh of the same card only appends: the card whose log it

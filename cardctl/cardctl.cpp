@@ -5,7 +5,8 @@
 //                                    lists the commands
 //   cardctl check FILE               loads FILE as the bank would, and says what is wrong
 //
-// Exit code 0: done; 1: the bank refused the command, or the file is bad; 2: no bank reached,
+// Exit code 0: done; 1: the bank refused the command or carried it out only in part (fewer
+// interrupts taken than asked, inputs no wait took), or the file is bad; 2: no bank reached,
 // or no command given. The answer goes to standard output, a refusal or problem to standard
 // error, one line.
 

@@ -7,9 +7,11 @@
 #include <iterator>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "driver/KEVRA32.h"
 #include "driver/LastError.h"
+#include "sim/AnsiText.h"
 #include "sim/CardSimControl.h"
 #include "sim/Platform.h"
 
@@ -322,8 +324,11 @@ void Bank::Load(const LoadedScenario& loaded) {
   cards_.clear();
   const std::int64_t now = clock_.NowMs();
   std::transform(loaded.scenario.cards.begin(), loaded.scenario.cards.end(),
-                 std::back_inserter(cards_),
-                 [&](const CardSettings& settings) { return Card(settings, now); });
+                 std::back_inserter(cards_), [&](CardSettings settings) {
+                   // The driver's names are in the ANSI code page.
+                   settings.name = AnsiFromUtf8(settings.name);
+                   return Card(std::move(settings), now);
+                 });
   ports_.clear();
   portDriverMissing_ = loaded.scenario.portDriverMissing;
   rebootSucceeds_ = loaded.scenario.rebootSucceeds;
@@ -348,16 +353,16 @@ std::int64_t Bank::NowMs() {
   return clock_.NowMs();
 }
 
-bool Bank::RaiseInterrupt(std::int32_t card) {
-  const Lock lock(Enter());
-  Card* found = Find(card);
+bool Bank::RaiseInterrupt(std::int32_t card, int timeoutMs) {
+  Lock lock = Enter();
+  Card* found = AwaitPending(lock, card, timeoutMs);
   return found != nullptr &&
          Taken(*found, found->Interrupt(InterruptKind::Generic, clock_.NowMs(), woken_));
 }
 
-bool Bank::SetInputs(std::int32_t card, std::span<const std::uint8_t> bytes) {
-  const Lock lock(Enter());
-  Card* found = Find(card);
+bool Bank::SetInputs(std::int32_t card, std::span<const std::uint8_t> bytes, int timeoutMs) {
+  Lock lock = Enter();
+  Card* found = AwaitPending(lock, card, timeoutMs);
   return found != nullptr && Taken(*found, found->SetInputs(bytes, clock_.NowMs(), woken_));
 }
 
@@ -472,13 +477,19 @@ bool Bank::DescribeCard(std::int32_t card, CardsimCardState& state) {
   return true;
 }
 
-bool Bank::WaitUntilPending(std::int32_t card, int timeoutMs) {
-  Lock lock = Enter();
+Card* Bank::AwaitPending(Lock& lock, std::int32_t card, int timeoutMs) {
   lock.WakeEnded();
-  return pendingChanged_.wait_for(lock.Held(), std::chrono::milliseconds(timeoutMs), [&] {
+  pendingChanged_.wait_for(lock.Held(), std::chrono::milliseconds(timeoutMs), [&] {
     const Card* found = Find(card);
     return found != nullptr && found->HasPending();
   });
+  return Find(card);
+}
+
+bool Bank::WaitUntilPending(std::int32_t card, int timeoutMs) {
+  Lock lock = Enter();
+  const Card* found = AwaitPending(lock, card, timeoutMs);
+  return found != nullptr && found->HasPending();
 }
 
 bool Bank::HasPending(std::int32_t card) {

@@ -59,8 +59,9 @@ class CARDSIM_API Bank {
   void UseManualClock();
   void AdvanceClockTo(std::int64_t nowMs);
   std::int64_t NowMs();
-  bool RaiseInterrupt(std::int32_t card);
-  bool SetInputs(std::int32_t card, std::span<const std::uint8_t> bytes);
+  // For the card's pending request, or when none is pending its next one, within `timeoutMs`.
+  bool RaiseInterrupt(std::int32_t card, int timeoutMs);
+  bool SetInputs(std::int32_t card, std::span<const std::uint8_t> bytes, int timeoutMs);
   bool FailWait(std::int32_t card, std::uint32_t nth, std::uint32_t error);
   bool SetWaitDelay(std::int32_t card, std::int64_t ms);
   bool SetStorm(std::int32_t card, bool on);
@@ -123,6 +124,9 @@ class CARDSIM_API Bank {
   bool Taken(const Card& card, bool taken);
 
   Card* Find(std::int32_t card);
+  // The card once it has a pending request, or `timeoutMs` has passed (real time); null when it
+  // does not exist. What is checked then and done with it is one step.
+  Card* AwaitPending(Lock& lock, std::int32_t card, int timeoutMs);
   // The watchdog card, or null with the caller's last error set.
   Card* FindWatchdog(std::int32_t card);
   // Blocks the caller until the wait ends; 0, or the error that ended it.

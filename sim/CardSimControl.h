@@ -41,6 +41,12 @@ CARDSIM_API std::int64_t cardsim_now_ms(void);
 // another length, or on another kind of card, are not taken (returns 0).
 CARDSIM_API int cardsim_raise_interrupt(int card);
 CARDSIM_API int cardsim_set_inputs(int card, const std::uint8_t* bytes, std::size_t length);
+// The same for the card's next request when none is pending: each waits up to `timeoutMs` (real
+// time) for one and acts on it in the same step, so callers at once never count on one wait.
+// The inputs become the card's either way.
+CARDSIM_API int cardsim_raise_interrupt_within(int card, int timeoutMs);
+CARDSIM_API int cardsim_set_inputs_within(int card, const std::uint8_t* bytes, std::size_t length,
+                                          int timeoutMs);
 // Blocks until the card has a pending request or the timeout passes (real time); 1 if pending.
 CARDSIM_API int cardsim_wait_until_pending(int card, int timeoutMs);
 CARDSIM_API int cardsim_has_pending(int card);

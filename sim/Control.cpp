@@ -41,10 +41,19 @@ void cardsim_advance_clock_to(std::int64_t nowMs) { Bank::Get().AdvanceClockTo(n
 
 std::int64_t cardsim_now_ms(void) { return Bank::Get().NowMs(); }
 
-int cardsim_raise_interrupt(int card) { return Bank::Get().RaiseInterrupt(card) ? 1 : 0; }
+int cardsim_raise_interrupt(int card) { return cardsim_raise_interrupt_within(card, 0); }
 
 int cardsim_set_inputs(int card, const std::uint8_t* bytes, std::size_t length) {
-  return Bank::Get().SetInputs(card, {bytes, length}) ? 1 : 0;
+  return cardsim_set_inputs_within(card, bytes, length, 0);
+}
+
+int cardsim_raise_interrupt_within(int card, int timeoutMs) {
+  return Bank::Get().RaiseInterrupt(card, timeoutMs) ? 1 : 0;
+}
+
+int cardsim_set_inputs_within(int card, const std::uint8_t* bytes, std::size_t length,
+                              int timeoutMs) {
+  return Bank::Get().SetInputs(card, {bytes, length}, timeoutMs) ? 1 : 0;
 }
 
 int cardsim_wait_until_pending(int card, int timeoutMs) {

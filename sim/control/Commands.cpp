@@ -97,8 +97,7 @@ Lines Irq(Context& context) {
       args.More() ? args.Number("COUNT", 1, kMostInterrupts) : 1;
   if (!args.Done()) return Error(args.Problem());
   std::uint32_t taken = 0;
-  while (taken < *count && cardsim_wait_until_pending(card->index, Patience(context)) != 0 &&
-         cardsim_raise_interrupt(card->index) != 0) {
+  while (taken < *count && cardsim_raise_interrupt_within(card->index, Patience(context)) != 0) {
     ++taken;
   }
   std::string answer =
@@ -106,8 +105,8 @@ Lines Irq(Context& context) {
   if (taken == *count) return {answer};
   CardsimCardState now{};
   cardsim_card_state(card->index, &now);
-  return {answer + ": card " + std::to_string(card->index) + " has " + Pending(now) +
-          (now.pending == kCardsimNothingPending ? "" : ", which takes no generic interrupt")};
+  return Error(answer + ": card " + std::to_string(card->index) + " has " + Pending(now) +
+               (now.pending == kCardsimNothingPending ? "" : ", which takes no generic interrupt"));
 }
 
 Lines Inputs(Context& context) {
@@ -125,12 +124,13 @@ Lines Inputs(Context& context) {
     return Error(name + " takes " + std::to_string(wanted) + " input bytes (3 a group), not " +
                  std::to_string(bytes.size()));
   }
-  cardsim_wait_until_pending(card->index, Patience(context));
-  const bool taken = cardsim_set_inputs(card->index, bytes.data(), bytes.size()) != 0;
+  const bool taken =
+      cardsim_set_inputs_within(card->index, bytes.data(), bytes.size(), Patience(context)) != 0;
   std::string shown;
   for (const std::uint8_t byte : bytes) shown += Format(" %02X", static_cast<unsigned>(byte));
-  return {name + "'s inputs are now" + shown + "; " +
-          (taken ? "a wait took them" : "no wait was pending")};
+  const std::string answer = name + "'s inputs are now" + shown + "; ";
+  if (!taken) return Error(answer + "no wait was pending");
+  return {answer + "a wait took them"};
 }
 
 Lines Storm(Context& context) {

@@ -13,8 +13,9 @@
 namespace cardsim::control {
 
 // Every line of an answer is printable ASCII and not empty; a failure is the one line
-// "error: ...". `patience` is how long irq and inputs wait for a wait on the card to be pending,
-// as between two interrupts a program's wait is briefly not.
+// "error: ...", and so is an irq that fell short or inputs that no wait took. `patience` is how
+// long each interrupt of irq, and inputs, wait for the card's next request when none is pending,
+// as between two interrupts a program's wait briefly is not.
 std::vector<std::string> Answer(std::string_view line, std::chrono::milliseconds patience);
 
 // What goes back to the client for one line it sent: the answer's lines and the empty line

@@ -3,14 +3,22 @@
 // only. One thread takes the clients one after another and gives each a thread of its own, so
 // an irq that waits for a program's wait holds up no other client. They are the bank's threads
 // like its scheduler: the bank's DLL stays loaded, and none keeps the process from ending.
+//
+// Nothing a client does may end the process or stop the channel: it serves a few clients at
+// once and answers the next one with one error line; a client that leaves its answers unread
+// for a while is disconnected, so no thread waits on it for ever.
 
 #include <windows.h>
 // After windows.h, which it needs.
 #include <sddl.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include "sim/Platform.h"
 #include "sim/control/Commands.h"
@@ -23,6 +31,13 @@ namespace {
 
 constexpr auto kPatience = std::chrono::milliseconds(2000);
 constexpr DWORD kBufferBytes = 4096;
+// Clients served at once; each holds a thread.
+constexpr int kMaxClients = 8;
+// How long an answer may wait for its client to read it, and a refused client to read its line.
+constexpr DWORD kWriteTimeoutMs = 5000;
+constexpr DWORD kRefusalTimeoutMs = 2000;
+
+std::atomic<int> clients{0};  // being served
 
 std::string Narrow(const std::wstring& text) { return {text.begin(), text.end()}; }
 
@@ -49,40 +64,145 @@ PSECURITY_DESCRIPTOR OwnerOnly() {
 
 HANDLE NewInstance(const std::wstring& pipe, SECURITY_ATTRIBUTES& security, bool first) {
   return CreateNamedPipeW(
-      pipe.c_str(), PIPE_ACCESS_DUPLEX | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
+      pipe.c_str(),
+      PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
       PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
       PIPE_UNLIMITED_INSTANCES, kBufferBytes, kBufferBytes, 0, &security);
 }
 
-bool WriteAll(HANDLE pipe, const std::string& bytes) {
-  DWORD written = 0;
-  return WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-         written == bytes.size();
-}
+// A client's end of the pipe, with the event its operations complete on; closed with it.
+class Connection {
+ public:
+  explicit Connection(HANDLE pipe)
+      : pipe_(pipe), done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  // Not disconnected: what the client has not read yet stays for it to read.
+  ~Connection() {
+    CloseHandle(pipe_);
+    if (done_ != nullptr) CloseHandle(done_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
 
-// One client, until it closes its end.
-void Serve(HANDLE pipe) {
-  control::LineReader reader;
-  char buffer[kBufferBytes];
-  DWORD got = 0;
-  bool open = true;
-  while (open && ReadFile(pipe, buffer, sizeof buffer, &got, nullptr)) {
-    for (const control::Line& line : reader.Add({buffer, got})) {
-      open = open && WriteAll(pipe, control::WireAnswer(line, kPatience));
+  // Waits for a client; false when none came.
+  bool Connect() {
+    if (done_ == nullptr) return false;
+    OVERLAPPED operation = Operation();
+    if (ConnectNamedPipe(pipe_, &operation)) return true;
+    switch (GetLastError()) {
+      case ERROR_PIPE_CONNECTED:
+        return true;
+      case ERROR_IO_PENDING:
+        return Finish(operation, INFINITE, nullptr);
+      default:
+        return false;
     }
   }
-  DisconnectNamedPipe(pipe);
-  CloseHandle(pipe);
+
+  // What the client sent next, into `buffer`, within `timeoutMs`; 0 once it is gone.
+  DWORD Read(char* buffer, DWORD size, DWORD timeoutMs) {
+    OVERLAPPED operation = Operation();
+    DWORD got = 0;
+    const bool started = ReadFile(pipe_, buffer, size, nullptr, &operation) != 0 ||
+                         GetLastError() == ERROR_IO_PENDING;
+    return started && Finish(operation, timeoutMs, &got) ? got : 0;
+  }
+
+  // All of `bytes` read by the client, or buffered for it, within `timeoutMs`.
+  bool Write(const std::string& bytes, DWORD timeoutMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (std::size_t sent = 0; sent < bytes.size();) {
+      const ULONGLONG now = GetTickCount64();
+      OVERLAPPED operation = Operation();
+      DWORD written = 0;
+      const bool started =
+          WriteFile(pipe_, bytes.data() + sent, static_cast<DWORD>(bytes.size() - sent), nullptr,
+                    &operation) != 0 ||
+          GetLastError() == ERROR_IO_PENDING;
+      if (now >= deadline || !started ||
+          !Finish(operation, static_cast<DWORD>(deadline - now), &written) || written == 0) {
+        return false;
+      }
+      sent += written;
+    }
+    return true;
+  }
+
+ private:
+  OVERLAPPED Operation() {
+    OVERLAPPED operation{};
+    operation.hEvent = done_;
+    ResetEvent(done_);
+    return operation;
+  }
+
+  // The operation's end; one that takes longer than `timeoutMs` is cancelled, and fails.
+  bool Finish(OVERLAPPED& operation, DWORD timeoutMs, DWORD* transferred) {
+    if (WaitForSingleObject(done_, timeoutMs) != WAIT_OBJECT_0) CancelIo(pipe_);
+    DWORD bytes = 0;
+    const bool done = GetOverlappedResult(pipe_, &operation, &bytes, TRUE) != 0;
+    if (transferred != nullptr) *transferred = bytes;
+    return done;
+  }
+
+  HANDLE pipe_;
+  HANDLE done_;
+};
+
+// Answers the client's lines until it closes its end or leaves an answer unread.
+void Converse(Connection& client) {
+  control::LineReader reader;
+  char buffer[kBufferBytes];
+  for (DWORD got = 0; (got = client.Read(buffer, sizeof buffer, INFINITE)) > 0;) {
+    for (const control::Line& line : reader.Add({buffer, got})) {
+      if (!client.Write(control::WireAnswer(line, kPatience), kWriteTimeoutMs)) return;
+    }
+  }
+}
+
+// A served client's thread, which owns it.
+void Serve(Connection* connection) {
+  {
+    const std::unique_ptr<Connection> client(connection);
+    Converse(*client);
+  }
+  clients.fetch_sub(1);
+}
+
+// A client beyond those served: one error line, which stays for it to read once its end of the
+// pipe is closed.
+void Refuse(Connection& client) {
+  client.Write(std::string(control::kErrorPrefix) + "the control channel serves " +
+                   std::to_string(kMaxClients) +
+                   " clients at once; try again when one has gone\n\n",
+               kRefusalTimeoutMs);
+}
+
+// Runs `work` on a thread of its own; false when the system has none to give.
+template <class Work, class... Arguments>
+bool StartThread(Work work, Arguments... arguments) {
+  try {
+    std::thread(work, std::move(arguments)...).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+void Take(std::unique_ptr<Connection> client) {
+  if (clients.fetch_add(1) < kMaxClients && StartThread(Serve, client.get())) {
+    // The thread owns it now.
+    static_cast<void>(client.release());
+    return;
+  }
+  clients.fetch_sub(1);
+  Refuse(*client);
 }
 
 // Waits for each client on `pipe`, an instance not yet connected, and makes the next instance.
 void Listen(const std::wstring& name, HANDLE pipe, SECURITY_ATTRIBUTES security) {
   for (;;) {
-    if (ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
-      std::thread(Serve, pipe).detach();
-    } else {
-      CloseHandle(pipe);
-    }
+    auto client = std::make_unique<Connection>(pipe);
+    if (client->Connect()) Take(std::move(client));
     pipe = NewInstance(name, security, false);
     if (pipe == INVALID_HANDLE_VALUE) {
       ReportError(Narrow(name) + ": the control channel stops: cannot make a pipe (error " +
@@ -123,7 +243,10 @@ void OpenControlChannel() {
     return;
   }
   KeepBankLoaded();
-  std::thread(Listen, pipe, first, security).detach();
+  if (!StartThread(Listen, pipe, first, security)) {
+    CloseHandle(first);
+    ReportError(variable + ": no control channel; no thread to listen on");
+  }
 }
 
 }  // namespace cardsim

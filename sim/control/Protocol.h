@@ -3,7 +3,7 @@
 // The control channel's wire format, the same at the bank's end and in cardctl. A client writes
 // command lines ending in '\n' (a '\r' before it is dropped); the bank answers each line, in
 // order, with the answer's lines, each ending in '\n', and then one empty line. An answer that
-// is one line starting "error: " says why the command was not carried out.
+// is one line starting "error: " says why the command was not carried out, or not in full.
 
 #include <algorithm>
 #include <cstddef>

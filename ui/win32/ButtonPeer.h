@@ -4,7 +4,9 @@
 // back to the peer of each kind. The control keeps any checked state; the window shows it.
 //
 // Every button takes the arrow keys pressed on it, so the dialog manager never walks the group
-// with them (see RadioButtonPeer.cpp).
+// with them (see RadioButtonPeer.cpp). On a push button or the check box they move the focus
+// among the other controls of its group box in tab order, round again past either end, past the
+// radio buttons, which only Tab and their own arrow keys reach.
 
 #include "ui/win32/WindowPeer.h"
 
@@ -22,10 +24,16 @@ class ButtonPeer : public WindowPeer {
   bool WindowChecked() const;
   void ShowChecked(bool checked);
 
-  bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  // The keys the button takes from the dialog manager, pressed on it: the arrow keys.
+  virtual bool TakesKey(WPARAM key) const { return IsArrow(key); }
+  // One of them pressed; an arrow key moves the focus, as above.
+  virtual void KeyPressed(WPARAM key);
 
  private:
+  bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) final;
   bool OnNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) final;
+
+  const Control& control_;
 };
 
 }  // namespace ui::win32

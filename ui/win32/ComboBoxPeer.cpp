@@ -118,6 +118,16 @@ class ComboBoxPeer final : public WindowPeer {
     return true;
   }
 
+  // The window class hands the system keys to its list, a window of its own, where Alt+F4 would
+  // close nothing: it goes where any other control sends it, to the window's close.
+  bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+    if (message != WM_SYSKEYDOWN || wParam != VK_F4 || (HIWORD(lParam) & KF_ALTDOWN) == 0) {
+      return false;
+    }
+    result = DefWindowProcW(Handle(), message, wParam, lParam);
+    return true;
+  }
+
  private:
   int TextWidth(const std::wstring& text) const {
     SIZE size{};

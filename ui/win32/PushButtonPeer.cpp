@@ -1,4 +1,5 @@
-// Push buttons: a click runs the button's OnClick.
+// Push buttons: a click runs the button's OnClick. Enter pressed on the focused one presses it,
+// as the dialog manager presses a dialog's focused push button, which is its default one then.
 
 #include "ui/Backend.h"
 #include "ui/Controls.h"
@@ -15,6 +16,15 @@ class PushButtonPeer final : public ButtonPeer {
 
  private:
   void Clicked() override { button_.UserClick(); }
+
+  bool TakesKey(WPARAM key) const override { return key == VK_RETURN || IsArrow(key); }
+  void KeyPressed(WPARAM key) override {
+    if (key == VK_RETURN) {
+      Clicked();
+    } else {
+      ButtonPeer::KeyPressed(key);
+    }
+  }
 
   Button& button_;
 };

@@ -53,19 +53,13 @@ class RadioButtonPeer final : public ButtonPeer {
     SetStyle(WS_TABSTOP, checked);
   }
 
- protected:
-  bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
-    if (message != WM_KEYDOWN || !IsArrow(wParam)) {
-      return ButtonPeer::OnMessage(message, wParam, lParam, result);
-    }
-    RadioButton& next = RadioAfterArrow(radio_, wParam);
+ private:
+  void KeyPressed(WPARAM key) override {
+    RadioButton& next = RadioAfterArrow(radio_, key);
     SetFocus(Of(next).Handle());
     next.UserClick();
-    result = 0;
-    return true;
   }
 
- private:
   void Clicked() override {
     if (WindowChecked()) radio_.UserClick();
   }

@@ -48,9 +48,9 @@ TEST_F(CommandTest, GoodLinesAnswerWithWhatTheyDid) {
   const std::vector<Case> cases = {
       {"cards", cards},
       {" \tcards  ", cards},
-      {"irq 0", {"0 of 1 interrupt taken: card 0 has nothing pending"}},
-      {"irq\t0 1000", {"0 of 1000 interrupts taken: card 0 has nothing pending"}},
-      {"inputs 1 12 0x3f A", {"card 1's inputs are now 12 3F 0A; no wait was pending"}},
+      {"irq 0", {"error: 0 of 1 interrupt taken: card 0 has nothing pending"}},
+      {"irq\t0 1000", {"error: 0 of 1000 interrupts taken: card 0 has nothing pending"}},
+      {"inputs 1 12 0x3f A", {"error: card 1's inputs are now 12 3F 0A; no wait was pending"}},
       {"storm 0 on", {"card 0 storms: every wait gets an interrupt at once"}},
       {"storm 0 off", {"card 0 no longer storms"}},
       {"period 0 500", {"card 0 interrupts every 500 ms"}},
@@ -162,12 +162,33 @@ TEST_F(CommandTest, IrqRaisesEachInterruptForTheWaitThatFollows) {
   EXPECT_EQ(counted, 5U);
 }
 
+TEST_F(CommandTest, IrqsAtOnceEachGetEveryInterruptTheyAskFor) {
+  constexpr int kClients = 100;
+  constexpr std::uint32_t kEach = 5;
+  std::uint32_t counted = 0;
+  std::thread worker([&] {
+    while (WaitForIRQ(0) != 0) ++counted;
+  });
+  std::vector<Lines> answers(kClients);
+  {
+    std::vector<std::jthread> clients;
+    for (Lines& answer : answers) {
+      clients.emplace_back([&answer] { answer = Run("irq 0 " + std::to_string(kEach)); });
+    }
+  }
+  ASSERT_TRUE(WaitUntilPending(0));
+  AbortRequest(0);
+  worker.join();
+  for (const Lines& answer : answers) EXPECT_EQ(answer, Lines{"5 of 5 interrupts taken"});
+  EXPECT_EQ(counted, kClients * kEach);
+}
+
 TEST_F(CommandTest, IrqSaysWhatThePendingRequestTakesInstead) {
   std::array<std::uint8_t, 3> data{};
   BlockingCall cosWait(1, [&] { return COSWaitForIRQ(1, 1, data.data()); });
   ASSERT_TRUE(WaitUntilPending(1));
-  EXPECT_EQ(Run("irq 1 2"), Lines{"0 of 2 interrupts taken: card 1 has a change-of-state wait "
-                                  "pending, which takes no generic interrupt"});
+  EXPECT_EQ(Run("irq 1 2"), Lines{"error: 0 of 2 interrupts taken: card 1 has a change-of-state "
+                                  "wait pending, which takes no generic interrupt"});
   EXPECT_EQ(
       Run("cards")[1],
       R"(1: device 0x7A10, base 0x2A0, "COS One", change of state, 1 group, a change-of-state wait pending)");

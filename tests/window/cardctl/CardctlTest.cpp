@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cardctl/Ask.h"
@@ -187,6 +188,20 @@ TEST_F(CardctlTest, ThePanelCountsTheInterruptsCardctlRaises) {
             "2: device 0x7B00, base 0x300, \"Watchdog\", watchdog, nothing pending\n");
 }
 
+TEST_F(CardctlTest, TwoIrqsAtOnceEachGetEveryInterruptTheyAskFor) {
+  Click("Detect Generic IRQs");
+  Outcome runs[2];
+  {
+    std::vector<std::jthread> both;
+    for (Outcome& run : runs) both.emplace_back([&run] { run = Cardctl("irq 0 500"); });
+  }
+  for (const Outcome& run : runs) {
+    EXPECT_EQ(run.exitCode, 0U) << run.err;
+    EXPECT_EQ(run.out, "500 of 500 interrupts taken\n");
+  }
+  EXPECT_TRUE(Eventually([&] { return LabelShows("1000 IRQ(s) detected"); }));
+}
+
 TEST_F(CardctlTest, ThePanelShowsTheInputsCardctlSets) {
   Choose(1);
   Click("Detect COS IRQs");
@@ -223,6 +238,9 @@ TEST_F(CardctlTest, AFailureIsOneLineOnStandardErrorWithItsExitCode) {
       {"irq 3", 1, "error: no card 3: the bank has cards 0 to 2\n"},
       {"temp 0 40", 1, "error: card 0 is not a watchdog card\n"},
       {tooLong, 1, "error: the line is longer than 4096 bytes\n"},
+      // Done only in part.
+      {"irq 0 2", 1, "error: 0 of 2 interrupts taken: card 0 has nothing pending\n"},
+      {"inputs 1 12 34 56", 1, "error: card 1's inputs are now 12 34 56; no wait was pending\n"},
   };
   for (const Case& each : cases) {
     SCOPED_TRACE(each.arguments.substr(0, 20));
@@ -256,6 +274,11 @@ class Client {
   void Send(const std::string& bytes) const {
     DWORD written = 0;
     WriteFile(pipe_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  }
+  // Whether something came to read, or the bank closed its end.
+  bool Answered() const {
+    DWORD available = 0;
+    return !PeekNamedPipe(pipe_, nullptr, 0, nullptr, &available, nullptr) || available > 0;
   }
   // Up to and with the empty line that ends an answer.
   std::string Answer() const {
@@ -291,6 +314,53 @@ TEST_F(CardctlTest, TwoClientsAtOnceAndManyOneAfterAnother) {
     ASSERT_TRUE(reply.reached) << client;
     EXPECT_EQ(reply.lines, std::vector<std::string>{"EmergencyReboot succeeds"});
   }
+}
+
+TEST_F(CardctlTest, ClientsBeyondTheFewServedAtOnceAreRefusedAndTheBankGoesOn) {
+  constexpr int kServed = 8;
+  // More than the threads a process has room for, had each client one.
+  constexpr int kRefused = 700;
+  const std::string refusal =
+      "error: the control channel serves 8 clients at once; try again when one has gone\n";
+  // Idle clients: they open the channel and send nothing.
+  std::vector<std::unique_ptr<Client>> idle;
+  for (int client = 0; client < kServed + kRefused; ++client) {
+    idle.push_back(std::make_unique<Client>(channel_));
+    ASSERT_TRUE(idle.back()->Connected()) << client;
+  }
+  for (int client = kServed; client < kServed + kRefused; ++client) {
+    ASSERT_TRUE(Eventually([&] { return idle[client]->Answered(); })) << client;
+    EXPECT_EQ(idle[client]->Answer(), refusal + "\n") << client;
+  }
+  const Outcome refused = Cardctl("cards");
+  EXPECT_EQ(refused.exitCode, 1U);
+  EXPECT_EQ(refused.err, refusal);
+
+  idle.clear();
+  EXPECT_TRUE(Eventually([&] { return Cardctl("cards").exitCode == 0; }));
+  Click("Detect Generic IRQs");
+  const Outcome irq = Cardctl("irq 0 3");
+  EXPECT_EQ(irq.out, "3 of 3 interrupts taken\n") << irq.err;
+  EXPECT_TRUE(Eventually([&] { return LabelShows("3 IRQ(s) detected"); }));
+}
+
+TEST_F(CardctlTest, AClientThatLeavesItsAnswersUnreadIsDisconnected) {
+  // All but one of the clients served at once are idle; the last sends lines and reads nothing.
+  std::vector<std::unique_ptr<Client>> idle;
+  for (int client = 0; client < 7; ++client) {
+    idle.push_back(std::make_unique<Client>(channel_));
+    ASSERT_TRUE(idle.back()->Connected()) << client;
+  }
+  const Client deaf(channel_);
+  ASSERT_TRUE(deaf.Connected());
+  std::string lines;
+  for (int line = 0; line < 600; ++line) lines += "cards\n";
+  // Its answers fill the pipe and then wait for it, until the bank gives up on it.
+  deaf.Send(lines);
+  EXPECT_TRUE(Eventually([&] {
+    const Reply reply = Ask(channel_, "reboot ok");
+    return reply.reached && reply.lines == std::vector<std::string>{"EmergencyReboot succeeds"};
+  }));
 }
 
 TEST_F(CardctlTest, OnlyTheUserWhoRunsTheBankMayOpenIt) {

@@ -1,6 +1,6 @@
 // The card list's dropped-down part is wide enough for its longest entry, so the base address
 // that tells two cards apart stays in view, but never wider than the screen's work area; the
-// closed list keeps its place.
+// closed list keeps its place. A card's name shows as its scenario writes it.
 
 #include <string>
 
@@ -106,6 +106,47 @@ TEST_F(CardListTest, TheDroppedListFitsTheLongestEntryWithinTheWorkArea) {
     EXPECT_EQ(place.top, closed.top);
     EXPECT_EQ(place.right, closed.right);
     EXPECT_EQ(place.bottom, closed.bottom);
+  }
+}
+
+// Entry `index` of the list, as the window holds it.
+std::wstring EntryOf(HWND list, int index) {
+  std::wstring entry(static_cast<std::size_t>(SendMessageW(list, CB_GETLBTEXTLEN, index, 0)),
+                     L'\0');
+  SendMessageW(list, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(entry.data()));
+  return entry;
+}
+
+// What the system's own conversion to the ANSI code page and back makes of `text`.
+std::wstring ThroughTheCodePage(const std::wstring& text) {
+  std::string ansi(text.size() * 2, '\0');
+  ansi.resize(static_cast<std::size_t>(
+      WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), ansi.data(),
+                          static_cast<int>(ansi.size()), nullptr, nullptr)));
+  std::wstring back(ansi.size(), L'\0');
+  back.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), back.data(),
+                          static_cast<int>(back.size()))));
+  return back;
+}
+
+TEST_F(CardListTest, ANameShowsAsItsScenarioWritesItWhereverTheCodePageHoldsIt) {
+  struct Case {
+    const char* written;  // a TOML string's text: its escapes put in what ASCII lacks
+    std::wstring shown;
+  };
+  const Case cases[] = {
+      {"Caf\\u00E9", L"Caf\u00E9[2A0]"},
+      {"\\u00C4rger \\u00FCber Stra\\u00DFen", L"\u00C4rger \u00FCber Stra\u00DFen[2A0]"},
+      // One the code page may not hold becomes what the system makes of it.
+      {"Card \\u4E2D", ThroughTheCodePage(L"Card \u4E2D") + L"[2A0]"},
+  };
+  HWND list = Window(form->CardCombo);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    ASSERT_EQ(cardsim::LoadScenarioText(Bank(c.written)), "");
+    form->FormCreate();
+    EXPECT_EQ(EntryOf(list, 1), c.shown);
   }
 }
 

@@ -43,6 +43,19 @@ class PanelWindowTest : public ::testing::Test {
   // A user's click on a button, radio button or check box.
   static void Click(const ui::Control& control) { SendMessageW(Window(control), BM_CLICK, 0, 0); }
 
+  // The key data of a key's press and of its release: its scan code, one repeat.
+  static LPARAM KeyDown(WORD key) {
+    return static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16 | 1;
+  }
+  static LPARAM KeyUp(WORD key) { return KeyDown(key) | static_cast<LPARAM>(0xC0000000); }
+
+  // A key pressed and released on the window, posted as the keyboard's input is, so it takes
+  // the message loop's road through the dialog manager to the window.
+  static void PostKey(HWND window, WORD key) {
+    PostMessageW(window, WM_KEYDOWN, key, KeyDown(key));
+    PostMessageW(window, WM_KEYUP, key, KeyUp(key));
+  }
+
   // A user's choice in the card list: the list tells its parent, as it does.
   void Choose(int card) {
     HWND list = Window(form->CardCombo);

@@ -6,6 +6,7 @@
 #include "sim/CardSimControl.h"
 #include "tests/support/Messages.h"
 #include "tests/window/panel/PanelWindow.h"
+#include "ui/win32/Session.h"
 
 namespace {
 
@@ -24,6 +25,17 @@ TEST_F(WorkerTest, InterruptsAreCountedInTheWindowUntilAborted) {
   Click(form->AbortButton);
   EXPECT_TRUE(WaitForLog({kAborting, kAborted})) << LogView();
   EXPECT_EQ(form->Cards[kGenericCard].IRQCount, 3u);
+}
+
+TEST_F(WorkerTest, AnAbortAfterAWaitFailedOnItsOwnFindsNothingToAbort) {
+  ASSERT_EQ(cardsim_fail_wait(kGenericCard, 1, 31), 1);
+  Click(form->GenIRQButton);
+  // The worker's wait failed at once, and its last report waits for the window's thread.
+  ASSERT_EQ(WaitForSingleObject(ui::win32::Session::Current()->ReportsQueued(), 10000),
+            WAIT_OBJECT_0);
+  // Space on "Abort IRQ Detect": the loop takes the key before the report.
+  PostKey(Window(form->AbortButton), VK_SPACE);
+  EXPECT_TRUE(WaitForLog({kGenericStart, kNothingToAbort, kDriverError})) << LogView();
 }
 
 }  // namespace
