@@ -53,6 +53,16 @@ const Figure kFigures[] = {
      "PanelCOSUpdates",
      {"PanelCounting"},
      0.8},
+    {"delivery rate ratio through the recorder/bank alone",
+     true,
+     "RecordedDelivery",
+     {"SimulatedDelivery"},
+     0.9},
+    {"storming wait rate ratio through the recorder/bank alone",
+     true,
+     "RecordedWaits",
+     {"BankWaits"},
+     std::nullopt},
     // Against the floor, which the hand-off's own changes do not move.
     {"counting rate ratio panel/floor, against 0.8 of it before reports took their turn after "
      "the window's messages",

@@ -10,6 +10,12 @@ add_library(tomlplusplus_header_only INTERFACE)
 target_include_directories(tomlplusplus_header_only SYSTEM INTERFACE ${tomlInclude})
 target_compile_definitions(tomlplusplus_header_only INTERFACE TOML_HEADER_ONLY=1 TOML_EXCEPTIONS=0)
 
+# nlohmann/json, header-only, the same way: a link to its headers in the same folder.
+find_path(NLOHMANN_JSON_HEADERS nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+file(CREATE_LINK ${NLOHMANN_JSON_HEADERS}/nlohmann ${tomlInclude}/nlohmann SYMBOLIC)
+add_library(nlohmann_json_header_only INTERFACE)
+target_include_directories(nlohmann_json_header_only SYSTEM INTERFACE ${tomlInclude})
+
 # Google Test, built from Debian's sources with whichever compiler this build uses.
 find_path(GOOGLETEST_SOURCES CMakeLists.txt PATHS /usr/src/googletest NO_CMAKE_FIND_ROOT_PATH
           NO_DEFAULT_PATH REQUIRED)

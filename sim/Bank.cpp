@@ -150,14 +150,14 @@ std::uint32_t Bank::Block(Lock& lock, Card& card, const std::shared_ptr<Waiter>&
 
 std::uint32_t Bank::GetNumCards() {
   const Lock lock(Enter());
-  trace_.Add("GetNumCards()");
+  trace_.Add<driver::operations::GetNumCards>();
   return static_cast<std::uint32_t>(cards_.size());
 }
 
 std::uint32_t Bank::QueryCardInfo(std::int32_t card, std::uint32_t* deviceId, std::uint32_t* base,
                                   std::uint32_t* nameSize, char* name) {
   const Lock lock(Enter());
-  trace_.Add("QueryCardInfo(%d, %u)", card, nameSize != nullptr ? *nameSize : 0U);
+  trace_.Add<driver::operations::QueryCardInfo>(card, deviceId, base, nameSize, name);
   const Card* found = Find(card);
   if (found == nullptr) return Fail(kNoSuchCard);
   if (deviceId == nullptr || base == nullptr || nameSize == nullptr ||
@@ -180,7 +180,7 @@ std::uint32_t Bank::QueryCardInfo(std::int32_t card, std::uint32_t* deviceId, st
 std::uint32_t Bank::WaitForIRQ(std::int32_t card) {
   const auto waiter = std::make_shared<Waiter>(false);
   Lock lock = Enter();
-  trace_.Add("WaitForIRQ(%d)", card);
+  trace_.Add<driver::operations::WaitForIRQ>(card);
   Card* found = Find(card);
   if (found == nullptr) return Fail(kNoSuchCard);
   if (const std::uint32_t fault = found->TakeWaitFault()) return Fail(fault);
@@ -191,7 +191,7 @@ std::uint32_t Bank::WaitForIRQ(std::int32_t card) {
 std::uint32_t Bank::COSWaitForIRQ(std::int32_t card, std::uint32_t groups, std::uint8_t* data) {
   const auto waiter = std::make_shared<Waiter>(true);
   Lock lock = Enter();
-  trace_.Add("COSWaitForIRQ(%d, %u)", card, groups);
+  trace_.Add<driver::operations::COSWaitForIRQ>(card, groups, data);
   Card* found = Find(card);
   if (found == nullptr) return Fail(kNoSuchCard);
   if (const std::uint32_t fault = found->TakeWaitFault()) return Fail(fault);
@@ -206,20 +206,20 @@ std::uint32_t Bank::COSWaitForIRQ(std::int32_t card, std::uint32_t groups, std::
 
 std::uint32_t Bank::AbortRequest(std::int32_t card) {
   const Lock lock(Enter());
-  trace_.Add("AbortRequest(%d)", card);
+  trace_.Add<driver::operations::AbortRequest>(card);
   Card* found = Find(card);
   return found != nullptr && found->Abort(woken_) ? 1 : 0;
 }
 
 std::uint32_t Bank::WDGInit(std::int32_t card) {
   const Lock lock(Enter());
-  trace_.Add("WDGInit(%d)", card);
+  trace_.Add<driver::operations::WDGInit>(card);
   return FindWatchdog(card) != nullptr ? 1 : 0;
 }
 
 std::uint32_t Bank::WDGHandleIRQ(std::int32_t card, std::uint32_t action) {
   const Lock lock(Enter());
-  trace_.Add("WDGHandleIRQ(%d, %u)", card, action);
+  trace_.Add<driver::operations::WDGHandleIRQ>(card, action);
   Card* found = FindWatchdog(card);
   if (found == nullptr) return 0;
   if (found->HasPending()) return Fail(kBusy);
@@ -230,7 +230,7 @@ std::uint32_t Bank::WDGHandleIRQ(std::int32_t card, std::uint32_t action) {
 
 double Bank::WDGSetTimeout(std::int32_t card, double time, double clockRate) {
   const Lock lock(Enter());
-  trace_.Add("WDGSetTimeout(%d, %g, %g)", card, time, clockRate);
+  trace_.Add<driver::operations::WDGSetTimeout>(card, time, clockRate);
   Card* found = FindWatchdog(card);
   if (found == nullptr) return 0;
   found->SetWatchdogTimeout(Milliseconds(time));
@@ -240,13 +240,13 @@ double Bank::WDGSetTimeout(std::int32_t card, double time, double clockRate) {
 double Bank::WDGSetResetDuration(std::int32_t card, double duration, double clockRate) {
   // Nothing ever resets, so the duration only shows in the trace.
   const Lock lock(Enter());
-  trace_.Add("WDGSetResetDuration(%d, %g, %g)", card, duration, clockRate);
+  trace_.Add<driver::operations::WDGSetResetDuration>(card, duration, clockRate);
   return FindWatchdog(card) != nullptr ? duration : 0;
 }
 
 std::uint32_t Bank::WDGStart(std::int32_t card) {
   const Lock lock(Enter());
-  trace_.Add("WDGStart(%d)", card);
+  trace_.Add<driver::operations::WDGStart>(card);
   Card* found = FindWatchdog(card);
   if (found == nullptr) return 0;
   found->StartWatchdog(clock_.NowMs());
@@ -256,7 +256,7 @@ std::uint32_t Bank::WDGStart(std::int32_t card) {
 
 std::uint32_t Bank::WDGStop(std::int32_t card) {
   const Lock lock(Enter());
-  trace_.Add("WDGStop(%d)", card);
+  trace_.Add<driver::operations::WDGStop>(card);
   Card* found = FindWatchdog(card);
   if (found == nullptr) return 0;
   found->StopWatchdog();
@@ -265,7 +265,7 @@ std::uint32_t Bank::WDGStop(std::int32_t card) {
 
 std::uint32_t Bank::WDGPet(std::int32_t card) {
   const Lock lock(Enter());
-  trace_.Add("WDGPet(%d)", card);
+  trace_.Add<driver::operations::WDGPet>(card);
   Card* found = FindWatchdog(card);
   if (found == nullptr) return 0;
   found->PetWatchdog(clock_.NowMs());
@@ -274,28 +274,28 @@ std::uint32_t Bank::WDGPet(std::int32_t card) {
 
 double Bank::WDGReadTemp(std::int32_t card) {
   const Lock lock(Enter());
-  trace_.Add("WDGReadTemp(%d)", card);
+  trace_.Add<driver::operations::WDGReadTemp>(card);
   const Card* found = FindWatchdog(card);
   return found != nullptr ? found->Settings().temperature : 0;
 }
 
 std::uint32_t Bank::WDGReadStatus(std::int32_t card) {
   const Lock lock(Enter());
-  trace_.Add("WDGReadStatus(%d)", card);
+  trace_.Add<driver::operations::WDGReadStatus>(card);
   const Card* found = FindWatchdog(card);
   return found != nullptr ? found->Settings().status : 0;
 }
 
 std::uint32_t Bank::EmergencyReboot() {
   const Lock lock(Enter());
-  trace_.Add("EmergencyReboot()");
+  trace_.Add<driver::operations::EmergencyReboot>();
   ++rebootRequests_;
   return rebootSucceeds_ ? 1 : 0;
 }
 
 std::uint16_t Bank::InPortB(std::uint32_t port) {
   const Lock lock(Enter());
-  trace_.Add("InPortB(0x%X)", port);
+  trace_.Add<driver::operations::InPortB>(port);
   if (portDriverMissing_) return kPortDriverMissing;
   const auto stored = ports_.find(port);
   std::uint8_t value = stored != ports_.end() ? stored->second : 0;
@@ -310,7 +310,7 @@ std::uint16_t Bank::InPortB(std::uint32_t port) {
 
 void Bank::OutPortB(std::uint32_t port, std::uint8_t value) {
   const Lock lock(Enter());
-  trace_.Add("OutPortB(0x%X, 0x%02X)", port, static_cast<unsigned>(value));
+  trace_.Add<driver::operations::OutPortB>(port, value);
   ports_[port] = value;
 }
 

@@ -1,0 +1,88 @@
+// Interrupts waited for through the recorder's capture into a recording (a temporary file, its
+// writer thread running beside), against the same waits on the bank alone: raised on demand
+// once a worker waits, as SimulatedDelivery does, and on a storming card, where each wait is met
+// at once and the recorder's whole cost shows against the cheapest wait there is.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "bench/BenchBank.h"
+#include "driver/Operations.h"
+#include "driver/TALWDM.h"
+#include "recorder/Capture.h"
+#include "recorder/Recording.h"
+
+namespace {
+
+using recorder::Capture;
+
+bool LoadStormingCard(benchmark::State& state) {
+  const std::string error = cardsim::LoadScenarioText(bench::kStormingGenericCard);
+  if (!error.empty()) state.SkipWithError(error.c_str());
+  return error.empty();
+}
+
+void BankWaits(benchmark::State& state) {
+  if (!LoadStormingCard(state)) return;
+  for (auto _ : state) {
+    if (WaitForIRQ(0) == 0) {
+      state.SkipWithError("a wait failed");
+      break;
+    }
+  }
+}
+
+// A thread waiting on card 0 again each time a wait returns, through the recorder.
+class RecordedWaitingThread {
+ public:
+  explicit RecordedWaitingThread(recorder::Recording& recording)
+      : thread_([&recording] {
+          while (Capture<driver::operations::WaitForIRQ>(recording, &::WaitForIRQ, 0) != 0) {
+          }
+        }) {}
+  // An empty bank ends the pending wait and fails any later one: the thread ends either way.
+  ~RecordedWaitingThread() {
+    cardsim::LoadScenarioText("");
+    thread_.join();
+  }
+  RecordedWaitingThread(const RecordedWaitingThread&) = delete;
+  RecordedWaitingThread& operator=(const RecordedWaitingThread&) = delete;
+
+ private:
+  std::thread thread_;
+};
+
+void RecordedDelivery(benchmark::State& state) {
+  if (!cardsim::LoadScenarioText(bench::kGenericCard).empty()) {
+    state.SkipWithError("the bank did not load");
+    return;
+  }
+  recorder::Recording recording(std::tmpfile(), "TALWDM.dll", "KEVRA32.dll");
+  const RecordedWaitingThread waiter(recording);
+  for (auto _ : state) {
+    if (!bench::RaiseWhenPending(0)) {
+      state.SkipWithError("no wait took the interrupt in time");
+      break;
+    }
+  }
+}
+
+void RecordedWaits(benchmark::State& state) {
+  if (!LoadStormingCard(state)) return;
+  recorder::Recording recording(std::tmpfile(), "TALWDM.dll", "KEVRA32.dll");
+  for (auto _ : state) {
+    if (Capture<driver::operations::WaitForIRQ>(recording, &::WaitForIRQ, 0) == 0) {
+      state.SkipWithError("a wait failed");
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+BENCHMARK(RecordedDelivery)->UseRealTime();
+BENCHMARK(BankWaits)->UseRealTime();
+BENCHMARK(RecordedWaits)->UseRealTime();

@@ -1,0 +1,109 @@
+// Under Wine, in one process: interrupts waited for through the recorder's TALWDM.dll against
+// the same waits through the simulated bank's, which the recorder passes them to (both loaded
+// by full path). A worker waits on card 0 again each time a wait returns; the interrupts are
+// raised once it waits, or come from a storming card that meets each wait at once. The rounds
+// alternate, and each figure is the median of its rounds. Prints the rates and their ratio.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/BenchBank.h"
+#include "sim/CardSimControl.h"
+#include "tests/window/recorder/DriverTable.h"
+
+namespace {
+
+constexpr int kRounds = 15;
+constexpr int kRaised = 3000;
+constexpr int kStorming = 20000;
+constexpr double kGoal = 0.9;
+
+using Seconds = std::chrono::duration<double>;
+
+// Interrupts a second taken by a worker waiting through `driver`; none if one did not arrive.
+std::optional<double> RaisedRate(const DriverTable& driver) {
+  if (!cardsim::LoadScenarioText(bench::kGenericCard).empty()) return std::nullopt;
+  std::thread waiter([&] {
+    while (driver.WaitForIRQ(0) != 0) {
+    }
+  });
+  bool arrived = true;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kRaised && arrived; ++i) arrived = bench::RaiseWhenPending(0);
+  const Seconds took = std::chrono::steady_clock::now() - start;
+  cardsim::LoadScenarioText("");  // ends the pending wait, and the worker with it
+  waiter.join();
+  if (!arrived) return std::nullopt;
+  return kRaised / took.count();
+}
+
+std::optional<double> StormingRate(const DriverTable& driver) {
+  if (!cardsim::LoadScenarioText(bench::kStormingGenericCard).empty()) return std::nullopt;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kStorming; ++i) {
+    if (driver.WaitForIRQ(0) == 0) return std::nullopt;
+  }
+  return kStorming / Seconds(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+struct Pair {
+  std::vector<double> bank;
+  std::vector<double> recorded;
+};
+
+template <class Rate>
+bool Measure(Pair& pair, Rate rate, const DriverTable& bank, const DriverTable& recorder) {
+  const auto alone = rate(bank);
+  const auto through = rate(recorder);
+  if (!alone || !through) return false;
+  pair.bank.push_back(*alone);
+  pair.recorded.push_back(*through);
+  return true;
+}
+
+void Print(const char* what, const Pair& pair, std::optional<double> goal) {
+  const double ratio = Median(pair.recorded) / Median(pair.bank);
+  std::printf("%s: bank alone %.0f/s, through the recorder %.0f/s, ratio %.3f", what,
+              Median(pair.bank), Median(pair.recorded), ratio);
+  if (goal) std::printf(" (goal >= %.2f: %s)", *goal, ratio >= *goal ? "met" : "MISSED");
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main() {
+  const std::wstring folder = ProgramFolder();
+  SetEnvironmentVariableW(L"CARDREC_DRIVER_DIR", (folder + L"sim").c_str());
+  SetEnvironmentVariableW(L"CARDREC_FILE", (folder + L"recorder_bench.jsonl").c_str());
+  DriverTable bank;
+  DriverTable recorder;
+  if (!bank.Load(folder + L"sim\\") || !recorder.Load(folder + L"record\\")) {
+    std::fprintf(stderr, "recorder_bench: the bank's or the recorder's DLLs did not load\n");
+    return EXIT_FAILURE;
+  }
+  Pair raised;
+  Pair storming;
+  for (int round = 0; round < kRounds; ++round) {
+    if (!Measure(raised, RaisedRate, bank, recorder) ||
+        !Measure(storming, StormingRate, bank, recorder)) {
+      std::fprintf(stderr, "recorder_bench: an interrupt did not arrive in time\n");
+      return EXIT_FAILURE;
+    }
+  }
+  Print("interrupts raised once a worker waits", raised, kGoal);
+  Print("storming card, each wait met at once", storming, std::nullopt);
+  return EXIT_SUCCESS;
+}

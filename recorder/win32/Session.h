@@ -1,0 +1,39 @@
+#pragma once
+
+// The one recording of the process and the maker's libraries it passes calls to, in
+// cardrec.dll, which the recorder's TALWDM.dll and KEVRA32.dll share. Made at the first call,
+// never destroyed.
+
+#include "driver/Operations.h"
+#include "recorder/RecorderApi.h"
+#include "recorder/Recording.h"
+
+namespace recorder::win32 {
+
+using AnyFunction = void (*)();
+
+class CARDREC_API Session {
+ public:
+  // At first use: opens the recording (CARDREC_FILE, or a new dated file in the user's
+  // temporary folder, whose path a message box shows) and loads the maker's libraries from the
+  // system folder or CARDREC_DRIVER_DIR.
+  static Session& Get();
+  // At process exit: what is still queued goes to the file, if a session was made.
+  static void WriteAtExit();
+
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Null when the recording could not be opened: the calls then only pass on.
+  Recording* Recorded() const { return recording_; }
+  // The maker's operation, or null when its library was refused or did not load.
+  AnyFunction Find(driver::Library library, const char* name) const;
+
+ private:
+  Session();
+
+  Recording* recording_ = nullptr;
+  void* libraries_[2] = {};  // the maker's modules, by driver::Library
+};
+
+}  // namespace recorder::win32
