@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """The README's examples of driving the simulated cards, run as written against a demo.
 
-Reads the first sh block of the README's "Driving the simulated cards" section: a comment line
-'# card N, "BUTTON" clicked:' is done in the window with real input (the card chosen in the
-card list, the button clicked); every other line is run as a command, must succeed, and must
-leave the window showing what the table below expects of it. An example without a row in the
+Reads the README's "Driving the simulated cards" section: a line 'With card N chosen and
+"BUTTON" clicked:' is done in the window with real input (the card chosen in the card list, the
+button clicked); every line of its sh blocks is run as a command, must succeed, and must leave
+the window showing what the table below expects of it. An example without a row in the
 table fails, so the README and this test cannot drift apart.
 
 usage: readme_examples.py SOURCE_DIR PANEL_CONTROLS_EXE
@@ -19,17 +19,24 @@ import time
 from demo_run import GENEROUS_S, Demo, fail
 
 SECTION = "## Driving the simulated cards"
-STEP = re.compile(r'^# card (\d+), "(.+)" clicked:$')
+STEP = re.compile(r'^With card (\d+) chosen and "(.+)" clicked:$')
 SETTLE_S = 1.5  # longer than the demo's own periods: what is paused stays as it is
 WAIT_S = 15
 
 
 def examples(source):
+    """The section's steps and the lines of its sh blocks, in order."""
     with open(os.path.join(source, "README.md")) as readme:
         text = readme.read()
-    section = text[text.index(SECTION):]
-    block = section[section.index("```sh\n") + 6:]
-    return [line for line in block[:block.index("```")].splitlines() if line.strip()]
+    section = text[text.index(SECTION) + len(SECTION):]
+    section = section[:section.find("\n## ")] if "\n## " in section else section
+    lines, in_block = [], False
+    for line in section.splitlines():
+        if line.startswith("```"):
+            in_block = line == "```sh"
+        elif (in_block and line.strip()) or STEP.match(line):
+            lines.append(line)
+    return lines
 
 
 class Window:
