@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "sim/CardKind.h"
+#include "sim/ParserProblem.h"
 #include "sim/Scenario.h"
 
 namespace cardsim {
@@ -254,7 +255,9 @@ LoadedScenario ParseScenario(std::string_view text, std::string_view sourceName)
     return at(line, "only ASCII text is allowed in a scenario");
   }
   const toml::parse_result parsed = toml::parse(text, std::string_view(source));
-  if (!parsed) return at(parsed.error().source().begin.line, parsed.error().description());
+  if (!parsed) {
+    return at(parsed.error().source().begin.line, PlainParserProblem(parsed.error().description()));
+  }
   LoadedScenario loaded;
   if (Check problem = ReadScenario(parsed.table(), loaded.scenario))
     return at(problem->line, problem->text);
