@@ -7,9 +7,9 @@
 
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "bench/BenchBank.h"
+#include "bench/WaitingThread.h"
 #include "driver/Operations.h"
 #include "driver/TALWDM.h"
 #include "recorder/Capture.h"
@@ -35,33 +35,15 @@ void BankWaits(benchmark::State& state) {
   }
 }
 
-// A thread waiting on card 0 again each time a wait returns, through the recorder.
-class RecordedWaitingThread {
- public:
-  explicit RecordedWaitingThread(recorder::Recording& recording)
-      : thread_([&recording] {
-          while (Capture<driver::operations::WaitForIRQ>(recording, &::WaitForIRQ, 0) != 0) {
-          }
-        }) {}
-  // An empty bank ends the pending wait and fails any later one: the thread ends either way.
-  ~RecordedWaitingThread() {
-    cardsim::LoadScenarioText("");
-    thread_.join();
-  }
-  RecordedWaitingThread(const RecordedWaitingThread&) = delete;
-  RecordedWaitingThread& operator=(const RecordedWaitingThread&) = delete;
-
- private:
-  std::thread thread_;
-};
-
 void RecordedDelivery(benchmark::State& state) {
   if (!cardsim::LoadScenarioText(bench::kGenericCard).empty()) {
     state.SkipWithError("the bank did not load");
     return;
   }
   recorder::Recording recording(std::tmpfile(), "TALWDM.dll", "KEVRA32.dll");
-  const RecordedWaitingThread waiter(recording);
+  const bench::WaitingThread waiter([&recording] {
+    return Capture<driver::operations::WaitForIRQ>(recording, &::WaitForIRQ, 0);
+  });
   for (auto _ : state) {
     if (!bench::RaiseWhenPending(0)) {
       state.SkipWithError("no wait took the interrupt in time");
