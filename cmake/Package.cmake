@@ -1,14 +1,42 @@
-# The Windows package (cpack, or the "package" target): a zip with the two programs at its top
-# and the simulated card bank with its cardctl in a folder of its own, sim/, so that it never
-# shadows the maker's libraries unless a user puts it in their place.
+# The Windows package (cpack, or the "package" target): a zip of ready folders. The top one is
+# for the maker's driver: the programs there find its installed libraries. sim\ runs on the
+# simulated card bank: its own IrqPanel.exe beside the bank's DLLs, because Windows looks in a
+# program's own folder before the system folders. Beside them the readme, the licence and the
+# manual. Every binary is stripped; its debug information goes into a second zip.
 
 install(TARGETS IrqPanel Setup RUNTIME DESTINATION .)
+install(TARGETS IrqPanel RUNTIME DESTINATION sim)
 install(FILES $<TARGET_FILE:TALWDM> $<TARGET_FILE:KEVRA32> $<TARGET_FILE:cardsim>
               $<TARGET_FILE:cardctl> DESTINATION sim)
 install(FILES ${PROJECT_SOURCE_DIR}/sim/scenarios/sample.toml DESTINATION sim/scenarios)
+
+# Plain text for Notepad: Windows line ends.
+set(packageText ${CMAKE_BINARY_DIR}/package)
+configure_file(${PROJECT_SOURCE_DIR}/package/README.txt ${packageText}/README.txt @ONLY
+               NEWLINE_STYLE CRLF)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${packageText}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${packageText}/README.txt ${packageText}/LICENSE.txt DESTINATION .)
+
+# The manual that Setup points to, rendered from docs/windows.md, with its pictures.
+find_program(CMARK_GFM cmark-gfm REQUIRED)
+set(manual ${packageText}/Manual.html)
+add_custom_command(
+  OUTPUT ${manual}
+  COMMAND ${CMAKE_COMMAND} -DCMARK=${CMARK_GFM} -DSOURCE=${PROJECT_SOURCE_DIR}/docs/windows.md
+          -DOUTPUT=${manual} -P ${PROJECT_SOURCE_DIR}/cmake/Manual.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/docs/windows.md ${PROJECT_SOURCE_DIR}/cmake/Manual.cmake
+  COMMENT "Rendering the manual")
+add_custom_target(manual ALL DEPENDS ${manual})
+install(FILES ${manual} DESTINATION .)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screenshots DESTINATION . FILES_MATCHING
+        PATTERN "*.png")
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME IrqPanel)
 set(CPACK_PACKAGE_VENDOR IrqPanel)
 set(CPACK_PACKAGE_FILE_NAME IrqPanel-${PROJECT_VERSION}-win32)
+# Run on the staged files of every folder, whichever CMakeLists installed them.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/StripPackage.cmake)
+set(CPACK_IRQPANEL_OBJCOPY ${CMAKE_OBJCOPY})
+set(CPACK_IRQPANEL_DEBUG_FILE_NAME IrqPanel-${PROJECT_VERSION}-win32-debug)
 include(CPack)

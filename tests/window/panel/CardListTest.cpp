@@ -64,11 +64,12 @@ TEST_F(CardListTest, TheDroppedListFitsTheLongestEntryWithinTheWorkArea) {
     std::string longName;
     Wide wide;
   };
-  // 255 narrow letters fit on the screen, 255 wide ones do not; short names again after them
+  // 255 narrow letters fit on the screen but not in the closed list (in MS Sans Serif, whose
+  // 'i' is too narrow for that), 255 wide ones do not; short names again after them
   // leave the list as narrow as it began.
   const Case cases[] = {
       {"short", "Generic", Wide::AsTheClosedList},
-      {"narrow", std::string(255, 'i'), Wide::AsTheEntry},
+      {"narrow", std::string(255, 'r'), Wide::AsTheEntry},
       {"wide", std::string(255, 'W'), Wide::AsTheWorkArea},
       {"short again", "Generic", Wide::AsTheClosedList},
   };
