@@ -13,6 +13,7 @@
 #include "driver/LastError.h"
 #include "sim/AnsiText.h"
 #include "sim/CardSimControl.h"
+#include "sim/CardStats.h"
 #include "sim/Platform.h"
 
 namespace cardsim {
@@ -82,15 +83,16 @@ Bank::Lock Bank::Enter() {
 Bank::Due Bank::NextDue() {
   Due next{nullptr, 0};
   for (Card& card : cards_) {
-    const std::optional<std::int64_t> at = card.NextDueMs();
-    if (at && (next.card == nullptr || *at < next.atMs)) next = {&card, *at};
+    const std::optional<std::int64_t> at = card.NextDueUs();
+    if (at && (next.card == nullptr || *at < next.atUs)) next = {&card, *at};
   }
   return next;
 }
 
 void Bank::CatchUp() {
-  const std::int64_t now = clock_.NowMs();
-  for (Due due = NextDue(); due.card != nullptr && due.atMs <= now; due = NextDue()) {
+  const std::int64_t now = clock_.NowUs();
+  caughtUpUs_ = now;
+  for (Due due = NextDue(); due.card != nullptr && due.atUs <= now; due = NextDue()) {
     due.card->RunNextEvent(woken_);
   }
 }
@@ -113,7 +115,7 @@ void Bank::RunScheduler() {
     if (lock.WakeEnded()) continue;
     const Due next = NextDue();
     if (next.card != nullptr && !clock_.IsManual()) {
-      scheduleChanged_.wait_until(lock.Held(), Clock::RealTimePoint(next.atMs));
+      scheduleChanged_.wait_until(lock.Held(), Clock::RealTimePoint(next.atUs));
     } else {
       scheduleChanged_.wait(lock.Held());
     }
@@ -137,15 +139,32 @@ Card* Bank::FindWatchdog(std::int32_t card) {
 }
 
 std::uint32_t Bank::Block(Lock& lock, Card& card, const std::shared_ptr<Waiter>& waiter) {
-  if (card.HasPending()) return kBusy;
+  if (card.HasPending()) {
+    card.Stats().WaitEnded(CardStats::WaitEnd::Refused);
+    return kBusy;
+  }
+  // A load while the mutex is free replaces the card with every other.
+  const std::uint64_t load = loads_;
   card.AddWaiter(waiter);
-  Taken(card, card.Storm(clock_.NowMs(), woken_));
+  Taken(card, card.Storm(caughtUpUs_ / 1000, woken_));
   // Told with the mutex free, so a watcher woken at once need not block on it straight away.
   lock.Unlock();
   pendingChanged_.notify_all();
   lock.Relock();
   waiter->woken.wait(lock.Held(), [&] { return waiter->outcome != Waiter::Outcome::Pending; });
-  return waiter->outcome == Waiter::Outcome::Aborted ? kAborted : 0;
+  const bool aborted = waiter->outcome == Waiter::Outcome::Aborted;
+  if (loads_ != load) return aborted ? kAborted : 0;
+  if (aborted) {
+    card.Stats().WaitEnded(CardStats::WaitEnd::Aborted);
+    return kAborted;
+  }
+  card.Stats().WaitInterrupted(clock_.NowUs());
+  return 0;
+}
+
+std::uint32_t Bank::WaitFailed(Card& card, std::uint32_t error) {
+  card.Stats().WaitEnded(CardStats::WaitEnd::Failed);
+  return Fail(error);
 }
 
 std::uint32_t Bank::GetNumCards() {
@@ -183,7 +202,8 @@ std::uint32_t Bank::WaitForIRQ(std::int32_t card) {
   trace_.Add<driver::operations::WaitForIRQ>(card);
   Card* found = Find(card);
   if (found == nullptr) return Fail(kNoSuchCard);
-  if (const std::uint32_t fault = found->TakeWaitFault()) return Fail(fault);
+  found->Stats().WaitBegun(caughtUpUs_);
+  if (const std::uint32_t fault = found->TakeWaitFault()) return WaitFailed(*found, fault);
   const std::uint32_t error = Block(lock, *found, waiter);
   return error != 0 ? Fail(error) : 1;
 }
@@ -194,9 +214,10 @@ std::uint32_t Bank::COSWaitForIRQ(std::int32_t card, std::uint32_t groups, std::
   trace_.Add<driver::operations::COSWaitForIRQ>(card, groups, data);
   Card* found = Find(card);
   if (found == nullptr) return Fail(kNoSuchCard);
-  if (const std::uint32_t fault = found->TakeWaitFault()) return Fail(fault);
+  found->Stats().WaitBegun(caughtUpUs_);
+  if (const std::uint32_t fault = found->TakeWaitFault()) return WaitFailed(*found, fault);
   if (groups == 0 || groups != found->Settings().cosGroups || data == nullptr)
-    return Fail(kBadArgument);
+    return WaitFailed(*found, kBadArgument);
   const std::uint32_t error = Block(lock, *found, waiter);
   if (error != 0) return Fail(error);
   // The waiting thread fills its own buffer, from what its interrupt saw.
@@ -322,6 +343,7 @@ void Bank::Load(const LoadedScenario& loaded) {
     card.CompleteLateWaits(woken_);
   }
   cards_.clear();
+  ++loads_;
   const std::int64_t now = clock_.NowMs();
   std::transform(loaded.scenario.cards.begin(), loaded.scenario.cards.end(),
                  std::back_inserter(cards_), [&](CardSettings settings) {
@@ -400,7 +422,7 @@ bool Bank::SetIrqPeriod(std::int32_t card, std::int64_t ms) {
   const Lock lock(Enter());
   Card* found = Find(card);
   if (found == nullptr || ms < 0 || ms > kLongestPeriodMs) return false;
-  found->SetIrqPeriod(ms, clock_.NowMs());
+  found->SetIrqPeriod(ms * 1000, clock_.NowMs());
   Reschedule();
   return true;
 }
@@ -475,6 +497,36 @@ bool Bank::DescribeCard(std::int32_t card, CardsimCardState& state) {
   state.timeLeftMs = timeOutAt ? *timeOutAt - clock_.NowMs() : -1;
   state.runningFlag = found->RunningFlag();
   return true;
+}
+
+bool Bank::DescribeStats(std::int32_t card, CardsimCardStats& stats) {
+  const Lock lock(Enter());
+  const Card* found = Find(card);
+  if (found == nullptr) return false;
+  const CardStats& counted = found->Stats();
+  using End = CardStats::WaitEnd;
+  stats = {};
+  stats.interruptsRaised = counted.Raised();
+  stats.interruptsTaken = counted.Taken();
+  stats.interruptsHandled = counted.Handled();
+  stats.interruptsLost = counted.Raised() - counted.Taken() - counted.Handled();
+  stats.waitsBegun = counted.WaitsBegun();
+  stats.waitsInterrupted = counted.WaitsEnded(End::Interrupt);
+  stats.waitsAborted = counted.WaitsEnded(End::Aborted);
+  stats.waitsFailed = counted.WaitsEnded(End::Failed);
+  stats.waitsRefused = counted.WaitsEnded(End::Refused);
+  stats.waitsUnderWay = counted.WaitsUnderWay();
+  const GapHistogram& gaps = counted.RearmGaps();
+  stats.gaps = gaps.Count();
+  stats.gapMedianUs = gaps.Quantile(0.5);
+  stats.gap99thUs = gaps.Quantile(0.99);
+  stats.gapWorstUs = gaps.Worst();
+  return true;
+}
+
+void Bank::ResetStats() {
+  const Lock lock(Enter());
+  for (Card& card : cards_) card.Stats().Reset();
 }
 
 Card* Bank::AwaitPending(Lock& lock, std::int32_t card, int timeoutMs) {

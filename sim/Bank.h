@@ -22,6 +22,7 @@
 #include "threading/Mutex.h"
 
 struct CardsimCardState;
+struct CardsimCardStats;
 
 namespace cardsim {
 
@@ -73,6 +74,8 @@ class CARDSIM_API Bank {
   bool ExpireWatchdog(std::int32_t card);
   int CardCount();
   bool DescribeCard(std::int32_t card, CardsimCardState& state);
+  bool DescribeStats(std::int32_t card, CardsimCardStats& stats);
+  void ResetStats();
   bool WaitUntilPending(std::int32_t card, int timeoutMs);
   bool HasPending(std::int32_t card);
   void SetPort(std::uint32_t port, std::uint8_t value);
@@ -114,7 +117,7 @@ class CARDSIM_API Bank {
   // The card whose timed event falls due first (ties: the lower index), or none.
   struct Due {
     Card* card;
-    std::int64_t atMs;
+    std::int64_t atUs;
   };
   Due NextDue();
   // Starts the scheduler thread, or tells it that something new is timed.
@@ -131,6 +134,8 @@ class CARDSIM_API Bank {
   Card* FindWatchdog(std::int32_t card);
   // Blocks the caller until the wait ends; 0, or the error that ended it.
   std::uint32_t Block(Lock& lock, Card& card, const std::shared_ptr<Waiter>& waiter);
+  // A wait that fails before it blocks, counted as the card's.
+  static std::uint32_t WaitFailed(Card& card, std::uint32_t error);
 
   threading::Mutex mutex_;
   // Everything below is guarded by mutex_.
@@ -138,6 +143,8 @@ class CARDSIM_API Bank {
   Clock clock_;
   Trace trace_;
   std::vector<Card> cards_;
+  std::int64_t caughtUpUs_ = 0;  // the time CatchUp ran to: the moment of the call it answers
+  std::uint64_t loads_ = 0;      // each load replaces cards_, and so every Card& taken before it
   std::unordered_map<std::uint32_t, std::uint8_t> ports_;  // the last value written or set
   bool portDriverMissing_ = false;
   bool rebootSucceeds_ = true;

@@ -35,7 +35,7 @@ void End(std::shared_ptr<Waiter> waiter, Waiter::Outcome outcome, Wakeups& woken
 Card::Card(CardSettings settings, std::int64_t nowMs)
     : settings_(std::move(settings)),
       isWatchdog_(IsWatchdogDevice(settings_.deviceId)),
-      nextIrqMs_(nowMs + settings_.irqPeriodMs),
+      nextIrqUs_(nowMs * 1000 + settings_.irqPeriodUs),
       nextInputMs_(nowMs + settings_.inputPeriodMs),
       waitsToFault_(settings_.failWaitNth),
       faultError_(settings_.failWaitError),
@@ -54,8 +54,10 @@ bool Card::Abort(Wakeups& woken) {
 
 bool Card::Interrupt(InterruptKind kind, std::int64_t nowMs, Wakeups& woken) {
   if (waiter_ == nullptr || (waiter_->changeOfStateOnly && kind != InterruptKind::ChangeOfState)) {
+    stats_.InterruptLost();
     return false;
   }
+  stats_.InterruptTaken();
   // A late wait still returns the inputs its interrupt saw.
   if (waiter_->changeOfStateOnly) waiter_->inputs = settings_.inputs;
   if (CompletesLate()) {
@@ -86,9 +88,9 @@ void Card::CompleteLateWaits(Wakeups& woken) {
   lateWaits_.clear();
 }
 
-void Card::SetIrqPeriod(std::int64_t ms, std::int64_t nowMs) {
-  settings_.irqPeriodMs = ms;
-  nextIrqMs_ = nowMs + ms;
+void Card::SetIrqPeriod(std::int64_t us, std::int64_t nowMs) {
+  settings_.irqPeriodUs = us;
+  nextIrqUs_ = nowMs * 1000 + us;
 }
 
 void Card::SetInputPeriod(std::int64_t ms, std::int64_t nowMs) {
@@ -112,43 +114,48 @@ void Card::PetWatchdog(std::int64_t nowMs) {
   if (TimeOutDue()) deadlineMs_ = nowMs + timeoutMs_;
 }
 
-std::optional<std::int64_t> Card::NextDueMs() const {
+std::optional<std::int64_t> Card::NextDueUs() const {
   std::optional<std::int64_t> due;
-  const auto consider = [&](bool active, std::int64_t at) {
-    if (active && (!due || at < *due)) due = at;
+  const auto consider = [&](bool active, std::int64_t atUs) {
+    if (active && (!due || atUs < *due)) due = atUs;
   };
-  if (!lateWaits_.empty()) consider(true, EarliestLateWait(lateWaits_)->atMs);
-  consider(TimeOutDue(), deadlineMs_);
-  consider(settings_.irqPeriodMs > 0, nextIrqMs_);
-  consider(settings_.inputPeriodMs > 0, nextInputMs_);
+  if (!lateWaits_.empty()) consider(true, EarliestLateWait(lateWaits_)->atMs * 1000);
+  consider(TimeOutDue(), deadlineMs_ * 1000);
+  consider(settings_.irqPeriodUs > 0, nextIrqUs_);
+  consider(settings_.inputPeriodMs > 0, nextInputMs_ * 1000);
   return due;
 }
 
 void Card::RunNextEvent(Wakeups& woken) {
-  const std::optional<std::int64_t> due = NextDueMs();
-  if (!due) return;
+  const std::optional<std::int64_t> dueUs = NextDueUs();
+  if (!dueUs) return;
+  // Only interrupt periods have microseconds: every other event falls on a millisecond.
+  const std::int64_t dueMs = *dueUs / 1000;
   const auto late = EarliestLateWait(lateWaits_);
-  if (late != lateWaits_.end() && late->atMs == *due) {
+  if (late != lateWaits_.end() && late->atMs * 1000 == *dueUs) {
     End(std::move(late->waiter), Waiter::Outcome::Interrupted, woken);
     lateWaits_.erase(late);
-  } else if (TimeOutDue() && deadlineMs_ == *due) {
-    TimeOut(*due, woken);
-  } else if (settings_.irqPeriodMs > 0 && nextIrqMs_ == *due) {
-    nextIrqMs_ += settings_.irqPeriodMs;
-    Interrupt(InterruptKind::Generic, *due, woken);
+  } else if (TimeOutDue() && deadlineMs_ * 1000 == *dueUs) {
+    TimeOut(dueMs, woken);
+  } else if (settings_.irqPeriodUs > 0 && nextIrqUs_ == *dueUs) {
+    nextIrqUs_ += settings_.irqPeriodUs;
+    Interrupt(InterruptKind::Generic, dueMs, woken);
   } else {
     nextInputMs_ += settings_.inputPeriodMs;
     CountUp(settings_.inputs);
-    Interrupt(InterruptKind::ChangeOfState, *due, woken);
+    Interrupt(InterruptKind::ChangeOfState, dueMs, woken);
   }
 }
 
 void Card::TimeOut(std::int64_t nowMs, Wakeups& woken) {
   timedOut_ = true;
   if (armedAction_) {
+    // The one pending request: no wait can be pending beside it.
     lastAction_ = static_cast<int>(*armedAction_);
     if (*armedAction_ & kDisableWatchdog) running_ = false;
     armedAction_.reset();
+    stats_.InterruptHandled();
+    return;
   }
   Interrupt(InterruptKind::Generic, nowMs, woken);
 }

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "sim/CardStats.h"
 #include "sim/Scenario.h"
 #include "threading/Mutex.h"
 
@@ -52,9 +53,12 @@ class Card {
   const Waiter* PendingWait() const { return waiter_.get(); }
   const std::optional<std::uint32_t>& ArmedAction() const { return armedAction_; }
 
+  CardStats& Stats() { return stats_; }
+  const CardStats& Stats() const { return stats_; }
+
   // Live settings. A period's first event falls due a period from `nowMs`.
   void SetStorm(bool on) { settings_.irqStorm = on; }
-  void SetIrqPeriod(std::int64_t ms, std::int64_t nowMs);
+  void SetIrqPeriod(std::int64_t us, std::int64_t nowMs);
   void SetInputPeriod(std::int64_t ms, std::int64_t nowMs);
   void SetTemperature(double value) { settings_.temperature = value; }
   void SetStatus(std::uint32_t value) { settings_.status = value; }
@@ -101,8 +105,8 @@ class Card {
   int LastWatchdogAction() const { return lastAction_; }
 
   // When the card's next timed event falls due (late completions, generators, the watchdog's
-  // time-out), if any.
-  std::optional<std::int64_t> NextDueMs() const;
+  // time-out), if any, in microseconds: interrupts may come faster than one a millisecond.
+  std::optional<std::int64_t> NextDueUs() const;
   // Runs the event NextDueMs names; ties go to late completions, then the time-out, then
   // interrupts, then inputs.
   void RunNextEvent(Wakeups& woken);
@@ -127,13 +131,14 @@ class Card {
   std::int64_t deadlineMs_ = 0;
   int lastAction_ = -1;
 
-  std::int64_t nextIrqMs_;
+  std::int64_t nextIrqUs_;
   std::int64_t nextInputMs_;
 
   std::uint32_t waitsToFault_;
   std::uint32_t faultError_;
   std::int64_t waitDelayMs_;
   std::vector<LateWait> lateWaits_;  // interrupted, not yet completed
+  CardStats stats_;
 };
 
 }  // namespace cardsim

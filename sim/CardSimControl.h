@@ -124,6 +124,35 @@ CARDSIM_API int cardsim_card_count(void);
 // 1 with `state` filled; 0 for a card that does not exist.
 CARDSIM_API int cardsim_card_state(int card, CardsimCardState* state);
 
+// What a card counted since the bank was loaded or its counts were last reset: whether a panel
+// keeps up with it. Every interrupt raised was taken by a wait, handled by an armed watchdog
+// handler, or lost (no wait that takes it was pending). Every wait begun (WaitForIRQ and
+// COSWaitForIRQ alike) returned with an interrupt, was aborted, failed with an error (a fault,
+// an argument the card refuses), was refused because a request was pending (error 1), or is
+// still under way (pending, completing late, or returning); a reset counts the waits under way
+// as begun. The re-arm gap is the time from a wait's return with an interrupt to the card's next
+// wait, in microseconds of the bank's clock, at most 1/32 above the true figure (-1: none yet).
+struct CardsimCardStats {
+  std::uint64_t interruptsRaised;
+  std::uint64_t interruptsTaken;
+  std::uint64_t interruptsHandled;
+  std::uint64_t interruptsLost;
+  std::uint64_t waitsBegun;
+  std::uint64_t waitsInterrupted;
+  std::uint64_t waitsAborted;
+  std::uint64_t waitsFailed;
+  std::uint64_t waitsRefused;
+  std::uint64_t waitsUnderWay;
+  std::uint64_t gaps;
+  std::int64_t gapMedianUs;
+  std::int64_t gap99thUs;
+  std::int64_t gapWorstUs;
+};
+// 1 with `stats` filled; 0 for a card that does not exist.
+CARDSIM_API int cardsim_card_stats(int card, CardsimCardStats* stats);
+// Every card starts counting again from now.
+CARDSIM_API void cardsim_reset_stats(void);
+
 // How many EmergencyReboot calls the bank has recorded (it never reboots anything).
 CARDSIM_API int cardsim_reboot_requests(void);
 // The action bits of the last WDGHandleIRQ that a watchdog time-out consumed, or -1.

@@ -5,24 +5,24 @@
 namespace cardsim {
 
 namespace {
-std::int64_t SteadyNowMs() {
+std::int64_t SteadyNowUs() {
   using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 }  // namespace
 
-std::int64_t Clock::NowMs() const { return manual_ ? manualNowMs_ : SteadyNowMs(); }
+std::int64_t Clock::NowUs() const { return manual_ ? manualNowUs_ : SteadyNowUs(); }
 
 void Clock::UseManual() {
   if (manual_) return;
-  manualNowMs_ = SteadyNowMs();
+  manualNowUs_ = SteadyNowUs() / 1000 * 1000;
   manual_ = true;
 }
 
-void Clock::AdvanceTo(std::int64_t nowMs) { manualNowMs_ = std::max(manualNowMs_, nowMs); }
+void Clock::AdvanceTo(std::int64_t nowMs) { manualNowUs_ = std::max(manualNowUs_, nowMs * 1000); }
 
-std::chrono::steady_clock::time_point Clock::RealTimePoint(std::int64_t ms) {
-  return std::chrono::steady_clock::time_point(std::chrono::milliseconds(ms));
+std::chrono::steady_clock::time_point Clock::RealTimePoint(std::int64_t us) {
+  return std::chrono::steady_clock::time_point(std::chrono::microseconds(us));
 }
 
 }  // namespace cardsim

@@ -111,3 +111,9 @@ int cardsim_card_count(void) { return Bank::Get().CardCount(); }
 int cardsim_card_state(int card, CardsimCardState* state) {
   return state != nullptr && Bank::Get().DescribeCard(card, *state) ? 1 : 0;
 }
+
+int cardsim_card_stats(int card, CardsimCardStats* stats) {
+  return stats != nullptr && Bank::Get().DescribeStats(card, *stats) ? 1 : 0;
+}
+
+void cardsim_reset_stats(void) { Bank::Get().ResetStats(); }

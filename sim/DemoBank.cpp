@@ -24,7 +24,7 @@ CardSettings MakeCard(std::uint32_t deviceId, std::uint32_t base, std::string na
 
 Scenario DemoScenario() {
   CardSettings generic = MakeCard(0x7000, 0x280, "Generic Card");
-  generic.irqPeriodMs = 500;
+  generic.irqPeriodUs = 500'000;
   CardSettings oneGroup = MakeCard(0x7A10, 0x2A0, "COS Card (1 group)");
   oneGroup.inputPeriodMs = 700;
   CardSettings twoGroups = MakeCard(0x7A20, 0x2C0, "COS Card (2 groups)");

@@ -17,7 +17,7 @@ struct CardSettings {
   bool queryFails = false;
   std::uint32_t cosGroups = 0;       // 3 input bytes each; 0 on a card without change of state
   std::vector<std::uint8_t> inputs;  // cosGroups × 3 bytes, as the card reports them
-  std::int64_t irqPeriodMs = 0;      // a generic interrupt every period; 0 = off
+  std::int64_t irqPeriodUs = 0;      // a generic interrupt every period, in µs; 0 = off
   std::int64_t inputPeriodMs = 0;    // the inputs count up by one every period; 0 = off
   bool irqStorm = false;  // every wait is met at once by an interrupt, as fast as waits come
   double temperature = 0;

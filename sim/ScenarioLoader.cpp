@@ -94,6 +94,9 @@ Check ReadCard(const toml::table& table, std::uint32_t line, CardSettings& card)
   const toml::node* inputPeriod = nullptr;
   const toml::node* failWaitNth = nullptr;
   const toml::node* failWaitError = nullptr;
+  const toml::node* irqPeriodMs = nullptr;
+  const toml::node* irqPeriodUs = nullptr;
+  std::int64_t periodMs = 0;
   std::int64_t groups = 0;
   std::int64_t failNth = 0;
   std::int64_t failError = 0;
@@ -121,7 +124,11 @@ Check ReadCard(const toml::table& table, std::uint32_t line, CardSettings& card)
       inputs = &node;
       problem = ReadBytes(node, name, card.inputs);
     } else if (name == "irq_period_ms") {
-      problem = ReadInteger(node, name, kPeriod, card.irqPeriodMs);
+      irqPeriodMs = &node;
+      problem = ReadInteger(node, name, kPeriod, periodMs);
+    } else if (name == "irq_period_us") {
+      irqPeriodUs = &node;
+      problem = ReadInteger(node, name, kPeriod, card.irqPeriodUs);
     } else if (name == "irq_storm") {
       problem = ReadBool(node, name, card.irqStorm);
     } else if (name == "input_period_ms") {
@@ -158,6 +165,11 @@ Check ReadCard(const toml::table& table, std::uint32_t line, CardSettings& card)
   if (inputPeriod && idGroups == 0) {
     return Problem{LineOf(*inputPeriod), "'input_period_ms' needs a change-of-state device ID"};
   }
+  if (irqPeriodMs && irqPeriodUs) {
+    return Problem{LineOf(*irqPeriodUs),
+                   "'irq_period_us' and 'irq_period_ms' set one period: give one"};
+  }
+  if (irqPeriodMs) card.irqPeriodUs = periodMs * 1000;
   if (failWaitNth && !failWaitError) {
     return Problem{LineOf(*failWaitNth), "'fail_wait_nth' needs a 'fail_wait_error'"};
   }

@@ -50,7 +50,7 @@ class ConditionVariable {
   template <class Clock, class Duration>
   std::cv_status wait_until(std::unique_lock<Mutex>& lock,
                             const std::chrono::time_point<Clock, Duration>& deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::microseconds>(deadline - Clock::now());
     if (left.count() > 0) WaitAtMost(lock, left);
     return Clock::now() < deadline ? std::cv_status::no_timeout : std::cv_status::timeout;
   }
@@ -71,8 +71,8 @@ class ConditionVariable {
   }
 
  private:
-  // Longer waits are cut short; every caller waits again until its deadline.
-  void WaitAtMost(std::unique_lock<Mutex>& lock, std::chrono::milliseconds timeout) noexcept;
+  // It may end early; every caller waits again until its deadline.
+  void WaitAtMost(std::unique_lock<Mutex>& lock, std::chrono::microseconds timeout) noexcept;
 
   void* condition_ = nullptr;  // a CONDITION_VARIABLE, whose initial state is all zero
 };

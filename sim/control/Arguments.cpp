@@ -125,6 +125,12 @@ std::optional<std::size_t> Arguments::OneOf(std::initializer_list<std::string_vi
   return std::nullopt;
 }
 
+bool Arguments::Take(std::string_view word) {
+  if (!More() || tokens_[next_] != word) return false;
+  ++next_;
+  return true;
+}
+
 bool Arguments::Done() {
   if (problem_.empty() && next_ < tokens_.size()) Fail("usage: " + usage_);
   return problem_.empty();

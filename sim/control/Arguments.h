@@ -36,6 +36,8 @@ class Arguments {
   std::optional<std::uint8_t> Byte();
   // A finite decimal number such as 36.5 or -4.
   std::optional<double> Decimal(std::string_view what);
+  // True, and taken, when the next argument is `word`; otherwise nothing is read.
+  bool Take(std::string_view word);
   // One of these words: its place among them.
   std::optional<std::size_t> OneOf(std::initializer_list<std::string_view> words);
 

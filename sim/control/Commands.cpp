@@ -273,6 +273,47 @@ Lines Trace(Context& context) {
   }
 }
 
+std::string Microseconds(std::int64_t us) { return std::to_string(us) + " us"; }
+
+// One line a card: interrupts, waits, and the re-arm gaps.
+std::string StatsLine(int card, const CardsimCardStats& stats, bool watchdog) {
+  const auto count = [](std::uint64_t value) { return std::to_string(value); };
+  std::string line = "card " + std::to_string(card) + ": interrupts " +
+                     count(stats.interruptsRaised) + " raised, " + count(stats.interruptsTaken) +
+                     " taken by a wait, ";
+  if (watchdog) line += count(stats.interruptsHandled) + " by the watchdog handler, ";
+  line += count(stats.interruptsLost) + " lost with no wait pending; waits " +
+          count(stats.waitsBegun) + " begun: " + count(stats.waitsInterrupted) +
+          " ended by an interrupt, " + count(stats.waitsAborted) + " aborted, " +
+          count(stats.waitsFailed) + " failed with an error, " + count(stats.waitsRefused) +
+          " refused with one pending, " + count(stats.waitsUnderWay) + " under way; re-arm gap ";
+  if (stats.gaps == 0) return line + "not seen yet";
+  return line + "median " + Microseconds(stats.gapMedianUs) + ", 99th percentile " +
+         Microseconds(stats.gap99thUs) + ", worst " + Microseconds(stats.gapWorstUs) + " (" +
+         count(stats.gaps) + (stats.gaps == 1 ? " gap)" : " gaps)");
+}
+
+Lines Stats(Context& context) {
+  Arguments& args = context.args;
+  if (args.Take("reset")) {
+    if (!args.Done()) return Error(args.Problem());
+    cardsim_reset_stats();
+    return {"every card counts again from now"};
+  }
+  const std::optional<CardArgument> only = args.More() ? args.Card() : std::nullopt;
+  if (!args.Done()) return Error(args.Problem());
+  Lines lines;
+  CardsimCardState state{};
+  CardsimCardStats stats{};
+  for (int card = only ? only->index : 0;
+       cardsim_card_state(card, &state) != 0 && cardsim_card_stats(card, &stats) != 0; ++card) {
+    lines.push_back(StatsLine(card, stats, state.watchdog != 0));
+    if (only) break;
+  }
+  if (lines.empty()) return only ? Replaced(*only) : Lines{"the bank has no cards"};
+  return lines;
+}
+
 Lines Help(Context& context);
 
 struct Command {
@@ -302,6 +343,11 @@ constexpr std::array kCommands{
             "the watchdog: started, timeout, time left, running flag, armed action", &Watchdog},
     Command{"expire", "CARD", "the watchdog times out now", &Expire},
     Command{"trace", "on|off|take", "the call trace: start it, stop it, or take its lines", &Trace},
+    Command{"stats", "[CARD|reset]",
+            "what each card (or CARD) counted since the start or the reset: interrupts raised, "
+            "taken and lost; waits and how they ended; re-arm gaps (median, 99th percentile, "
+            "worst); reset: count again from now",
+            &Stats},
     Command{"help", "", "these lines", &Help},
 };
 

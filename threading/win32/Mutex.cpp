@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
-#include <algorithm>
+// The wait of kernel32 counts whole milliseconds, too coarse for a card that interrupts several
+// times a millisecond; this one of the system's counts 100 ns units.
+extern "C" LONG NTAPI RtlSleepConditionVariableSRW(PCONDITION_VARIABLE condition, PSRWLOCK lock,
+                                                   const LARGE_INTEGER* timeout, ULONG flags);
 
 namespace threading {
 
@@ -33,11 +36,10 @@ void ConditionVariable::wait(std::unique_lock<Mutex>& lock) noexcept {
 }
 
 void ConditionVariable::WaitAtMost(std::unique_lock<Mutex>& lock,
-                                   std::chrono::milliseconds timeout) noexcept {
-  // INFINITE is one above the longest finite wait.
-  const auto ms = std::min<std::chrono::milliseconds::rep>(timeout.count(), INFINITE - 1);
-  SleepConditionVariableSRW(Condition(condition_), Slim(lock.mutex()->lock_),
-                            static_cast<DWORD>(ms), 0);
+                                   std::chrono::microseconds timeout) noexcept {
+  LARGE_INTEGER relative;
+  relative.QuadPart = -10 * timeout.count();  // negative: from now
+  RtlSleepConditionVariableSRW(Condition(condition_), Slim(lock.mutex()->lock_), &relative, 0);
 }
 
 }  // namespace threading

@@ -234,7 +234,7 @@ TEST_F(CardctlTest, AFailureIsOneLineOnStandardErrorWithItsExitCode) {
   const std::vector<Case> cases = {
       {"frob 1", 1,
        "error: unknown command 'frob'; the commands are cards, irq, inputs, storm, period, "
-       "input-period, fail, delay, temp, status, reboot, watchdog, expire, trace, help\n"},
+       "input-period, fail, delay, temp, status, reboot, watchdog, expire, trace, stats, help\n"},
       {"irq 3", 1, "error: no card 3: the bank has cards 0 to 2\n"},
       {"temp 0 40", 1, "error: card 0 is not a watchdog card\n"},
       {tooLong, 1, "error: the line is longer than 4096 bytes\n"},

@@ -8,7 +8,7 @@ if(failed)
   message(FATAL_ERROR "${OBJDUMP} -p ${PROGRAM} failed")
 endif()
 
-set(system KERNEL32.dll USER32.dll GDI32.dll COMCTL32.dll msvcrt.dll ADVAPI32.dll)
+set(system ntdll.dll KERNEL32.dll USER32.dll GDI32.dll COMCTL32.dll msvcrt.dll ADVAPI32.dll)
 string(TOUPPER "${system}" system)
 
 string(REGEX MATCHALL "DLL Name: [^\n]+" names "${dump}")
