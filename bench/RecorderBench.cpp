@@ -4,8 +4,10 @@
 // at once and the recorder's whole cost shows against the cheapest wait there is.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "bench/BenchBank.h"
@@ -14,10 +16,19 @@
 #include "driver/TALWDM.h"
 #include "recorder/Capture.h"
 #include "recorder/Recording.h"
+#include "recorder/SystemFile.h"
 
 namespace {
 
 using recorder::Capture;
+
+// A file of its own for a recording, gone once the recording closes it.
+std::unique_ptr<recorder::SystemFile> TemporaryFile() {
+  std::FILE* file = std::tmpfile();
+  const int descriptor = dup(fileno(file));
+  std::fclose(file);
+  return std::make_unique<recorder::SystemFile>(descriptor);
+}
 
 bool LoadStormingCard(benchmark::State& state) {
   const std::string error = cardsim::LoadScenarioText(bench::kStormingGenericCard);
@@ -40,7 +51,7 @@ void RecordedDelivery(benchmark::State& state) {
     state.SkipWithError("the bank did not load");
     return;
   }
-  recorder::Recording recording(std::tmpfile(), "TALWDM.dll", "KEVRA32.dll");
+  recorder::Recording recording(TemporaryFile(), "TALWDM.dll", "KEVRA32.dll");
   const bench::WaitingThread waiter([&recording] {
     return Capture<driver::operations::WaitForIRQ>(recording, &::WaitForIRQ, 0);
   });
@@ -54,7 +65,7 @@ void RecordedDelivery(benchmark::State& state) {
 
 void RecordedWaits(benchmark::State& state) {
   if (!LoadStormingCard(state)) return;
-  recorder::Recording recording(std::tmpfile(), "TALWDM.dll", "KEVRA32.dll");
+  recorder::Recording recording(TemporaryFile(), "TALWDM.dll", "KEVRA32.dll");
   for (auto _ : state) {
     if (Capture<driver::operations::WaitForIRQ>(recording, &::WaitForIRQ, 0) == 0) {
       state.SkipWithError("a wait failed");
