@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "sim/CardKind.h"
+#include "sim/ParserProblem.h"
 #include "sim/Scenario.h"
 
 namespace cardsim {
@@ -291,7 +292,9 @@ LoadedScenario ParseScenario(std::string_view text, std::string_view sourceName)
     return at(line, "only ASCII text is allowed in a scenario");
   }
   const toml::parse_result parsed = toml::parse(text, std::string_view(source));
-  if (!parsed) return at(parsed.error().source().begin.line, parsed.error().description());
+  if (!parsed) {
+    return at(parsed.error().source().begin.line, PlainParserProblem(parsed.error().description()));
+  }
   LoadedScenario loaded;
   std::string replayPath;
   if (Check problem = ReadReplayKeys(parsed.table(), loaded.scenario.replay, replayPath))

@@ -26,7 +26,7 @@ TEST_F(ScenarioTest, ABadScenarioGivesOneLineNamingItsPlaceAndAnEmptyBank) {
   };
   const Case cases[] = {
       {"reboot_succeeds = true\nport_driver_missing =\n",
-       "bad.toml:2: Error while parsing key-value pair: expected value, saw '\\n'"},
+       "bad.toml:2: a setting has no value after its '='"},
       {"speed = 3\n", "bad.toml:1: unknown key 'speed'"},
       {"port_driver_missing = 1\n", "bad.toml:1: 'port_driver_missing' must be true or false"},
       {"reboot_succeeds = \"yes\"\n", "bad.toml:1: 'reboot_succeeds' must be true or false"},
@@ -77,13 +77,59 @@ TEST_F(ScenarioTest, ABadScenarioGivesOneLineNamingItsPlaceAndAnEmptyBank) {
       {card + "name = \"Caf\xC3\xA9\"\n", "bad.toml:4: only ASCII text is allowed in a scenario"},
       {"a = 1\n\xC3\xA9 = 1\n", "bad.toml:2: only ASCII text is allowed in a scenario"},
       {std::string("reboot_succeeds = tr\0\0\n", 23),
-       "bad.toml:1: Error while parsing boolean: expected 'true', saw 'tr '"},
+       "bad.toml:1: a value is none of a number, a quoted string, true, false or an array"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Load(kMixedBank);
     EXPECT_EQ(cardsim::LoadScenarioText(c.text, "bad.toml"), c.error);
     EXPECT_EQ(GetNumCards(), 0U);
+  }
+}
+
+TEST_F(ScenarioTest, ASyntaxErrorIsToldInPlainWordsAtItsLine) {
+  const std::string card = "[[card]]\ndevice_id = 0x7A10\nbase = 0x2A0\n";
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {card + "name = \"COS\n",
+       "bad.toml:4: a string is not closed on its line: its closing '\"' is missing"},
+      {card + "name = 'COS\n",
+       "bad.toml:4: a string is not closed on its line: its closing \"'\" is missing"},
+      {card + "name = \"\"\"COS\n",
+       "bad.toml:4: a string is not closed: the file ends before its closing quote"},
+      {card + "name = \"C\\OS\"\n",
+       "bad.toml:4: a string holds the unknown escape '\\O' (a backslash is written \\\\)"},
+      {card + "inputs = [1, 2, 3\nname = \"COS\"\n",
+       "bad.toml:5: an array is not closed: a ']' (or a ',' between its values) is missing "
+       "before 'n'"},
+      {card + "inputs = [1, 2, 3",
+       "bad.toml:4: an array is not closed: the file ends before its closing ']'"},
+      {card + "inputs = [1, , 3]\n",
+       "bad.toml:4: an array has a ',' too many or a value missing, before a ','"},
+      {"[[card]\ndevice_id = 0x7A10\n",
+       "bad.toml:1: a table header is not closed: a ']' is missing"},
+      {card + "base = 0x2C0\n", "bad.toml:4: 'base' is set twice"},
+      {card + "[card]\n", "bad.toml:4: 'card' is already an array of tables ([[...]])"},
+      {card + "base 0x2C0\n",
+       "bad.toml:4: a setting's name is not followed by '=' (a name with spaces needs quotes)"},
+      {card + "name = \"COS\" 2\n",
+       "bad.toml:4: the line goes on after its value, at '2': one setting a line"},
+      {card + "status = 99999999999999999999\n",
+       "bad.toml:4: the number '99999999999999999999' is too large"},
+      {card + "status = 0x\n", "bad.toml:4: a number is incomplete, at the end of the line"},
+      {card + "status = five\n",
+       "bad.toml:4: a value is none of a number, a quoted string, true, false or an array"},
+      {card + "query_fails = yes\n",
+       "bad.toml:4: a value is none of a number, a quoted string, true, false or an array"},
+      {card + "= 5\n",
+       "bad.toml:4: a line is neither a setting (name = value), a [table] nor a comment"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(cardsim::LoadScenarioText(c.text, "bad.toml"), c.error);
   }
 }
 

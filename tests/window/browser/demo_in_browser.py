@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The demo where there is no display, seen in a real browser.
 
-Starts scripts/demo without a display, opens the address it prints in headless Chromium, waits
-until noVNC is connected and the page shows what the virtual display shows, directly, within a
-tolerance; then stops the demo as Ctrl+C would and checks that nothing it started runs on.
+Starts scripts/demo without a display, opens the address it prints, secrets and all, in headless
+Chromium, waits until noVNC is connected and the page shows what the virtual display shows,
+directly, within a tolerance; then stops the demo as Ctrl+C would and checks that nothing it
+started runs on.
 
 usage: demo_in_browser.py SOURCE_DIR OUTPUT_DIR   (the screenshots go to OUTPUT_DIR)
 """
@@ -11,73 +12,22 @@ usage: demo_in_browser.py SOURCE_DIR OUTPUT_DIR   (the screenshots go to OUTPUT_
 import base64
 import json
 import os
-import re
 import select
-import signal
 import subprocess
 import sys
 import tempfile
 import time
-import uuid
 
-GENEROUS_S = 240  # the first run makes the demo's Wine prefix
+# The demo's own runner, beside its other tests.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "demo"))
+from demo_run import GENEROUS_S, Demo, fail  # noqa: E402
+
 WIDTH, HEIGHT = 1024, 768
 # Compared right of noVNC's own control bar, which it shows over the left edge for a while.
 LEFT = 72
 COMPARED = "%dx%d+%d+0" % (WIDTH - LEFT, HEIGHT, LEFT)
 # Pixels there that may differ by more than the fuzz: a caret that blinks, a cursor.
 MOST_DIFFERING = (WIDTH - LEFT) * HEIGHT // 100
-
-
-def fail(message):
-    print("FAILED: " + message)
-    sys.exit(1)
-
-
-class Demo:
-    """scripts/demo without a display, its processes marked by a variable of their own."""
-
-    def __init__(self, source):
-        self.mark = "IRQPANEL_BROWSER_TEST=" + uuid.uuid4().hex
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "CARDSIM_SCENARIO")}
-        name, value = self.mark.split("=")
-        env[name] = value
-        # Ctrl+C reaches it even where this test was started with SIGINT ignored, which a
-        # shell could not undo.
-        self.process = subprocess.Popen([os.path.join(source, "scripts", "demo")], env=env,
-                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                        text=True,
-                                        preexec_fn=lambda: signal.signal(signal.SIGINT,
-                                                                         signal.SIG_DFL))
-        self.output = []
-
-    def read_until(self, pattern):
-        deadline = time.monotonic() + GENEROUS_S
-        while time.monotonic() < deadline:
-            ready, _, _ = select.select([self.process.stdout], [], [], 1)
-            if not ready:
-                continue
-            line = self.process.stdout.readline()
-            if not line:
-                fail("the demo ended early:\n" + "".join(self.output))
-            self.output.append(line)
-            found = re.search(pattern, line)
-            if found:
-                return found
-        fail("the demo printed no line like %r:\n%s" % (pattern, "".join(self.output)))
-
-    def marked(self):
-        """Processes that carry the mark, but not this one."""
-        found = []
-        for pid in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                with open("/proc/%s/environ" % pid, "rb") as environ:
-                    if self.mark.encode() in environ.read().split(b"\0"):
-                        with open("/proc/%s/cmdline" % pid, "rb") as cmdline:
-                            found.append(cmdline.read().replace(b"\0", b" ").decode(errors="replace"))
-            except OSError:
-                pass  # ended meanwhile, or not ours to read
-        return found
 
 
 class Browser:
@@ -173,33 +123,22 @@ def main():
     try:
         look(demo, browser_png, display_png)
     except BaseException:
-        demo.process.terminate()
-        demo.process.wait()
+        demo.kill()
         raise
-
-    demo.process.send_signal(signal.SIGINT)
-    try:
-        demo.process.wait(GENEROUS_S)
-    except subprocess.TimeoutExpired:
-        fail("the demo did not end on Ctrl+C")
-    deadline = time.monotonic() + 30
-    while demo.marked():
-        if time.monotonic() > deadline:
-            fail("still running after the demo ended:\n  " + "\n  ".join(demo.marked()))
-        time.sleep(0.2)
+    demo.stop()
     print("The demo ended; nothing it started runs on.")
 
 
 def look(demo, browser_png, display_png):
     """Opens the demo's address and waits until the page shows what the display does."""
     display = demo.read_until(r"virtual display (:\d+)").group(1)
-    address = demo.read_until(r"^\s+(http://127\.0\.0\.1:\d+/\S*autoconnect=true\S*)$").group(1)
+    address = demo.address()[0]
     print("The demo printed: " + address)
     # The panel's own window, not Wine's first-run notice, is what the page must show.
+    x_env = demo.x_environment(display)
     try:
-        subprocess.run(["xdotool", "search", "--sync", "--name", "^TALWDM Sample$"],
-                       env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL,
-                       timeout=GENEROUS_S, check=True)
+        subprocess.run(["xdotool", "search", "--sync", "--name", "^TALWDM Sample$"], env=x_env,
+                       stdout=subprocess.DEVNULL, timeout=GENEROUS_S, check=True)
     except (subprocess.CalledProcessError, subprocess.TimeoutExpired):
         fail("the panel's window never showed on " + display)
 
@@ -219,7 +158,7 @@ def look(demo, browser_png, display_png):
                     fail("the page never showed the display: %d pixels differ (see %s and %s)" %
                          (differing, browser_png, display_png))
                 time.sleep(0.5)
-                subprocess.run(["import", "-display", display, "-window", "root", display_png],
+                subprocess.run(["import", "-window", "root", display_png], env=x_env,
                                check=True)
                 browser.screenshot(browser_png)
                 differing = differing_pixels(browser_png, display_png)
