@@ -4,20 +4,31 @@
 // at once and the recorder's whole cost shows against the cheapest wait there is.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include "bench/BenchBank.h"
+#include "bench/WaitingThread.h"
 #include "driver/Operations.h"
 #include "driver/TALWDM.h"
 #include "recorder/Capture.h"
 #include "recorder/Recording.h"
+#include "recorder/SystemFile.h"
 
 namespace {
 
 using recorder::Capture;
+
+// A file of its own for a recording, gone once the recording closes it.
+std::unique_ptr<recorder::SystemFile> TemporaryFile() {
+  std::FILE* file = std::tmpfile();
+  const int descriptor = dup(fileno(file));
+  std::fclose(file);
+  return std::make_unique<recorder::SystemFile>(descriptor);
+}
 
 bool LoadStormingCard(benchmark::State& state) {
   const std::string error = cardsim::LoadScenarioText(bench::kStormingGenericCard);
@@ -35,33 +46,15 @@ void BankWaits(benchmark::State& state) {
   }
 }
 
-// A thread waiting on card 0 again each time a wait returns, through the recorder.
-class RecordedWaitingThread {
- public:
-  explicit RecordedWaitingThread(recorder::Recording& recording)
-      : thread_([&recording] {
-          while (Capture<driver::operations::WaitForIRQ>(recording, &::WaitForIRQ, 0) != 0) {
-          }
-        }) {}
-  // An empty bank ends the pending wait and fails any later one: the thread ends either way.
-  ~RecordedWaitingThread() {
-    cardsim::LoadScenarioText("");
-    thread_.join();
-  }
-  RecordedWaitingThread(const RecordedWaitingThread&) = delete;
-  RecordedWaitingThread& operator=(const RecordedWaitingThread&) = delete;
-
- private:
-  std::thread thread_;
-};
-
 void RecordedDelivery(benchmark::State& state) {
   if (!cardsim::LoadScenarioText(bench::kGenericCard).empty()) {
     state.SkipWithError("the bank did not load");
     return;
   }
-  recorder::Recording recording(std::tmpfile(), "TALWDM.dll", "KEVRA32.dll");
-  const RecordedWaitingThread waiter(recording);
+  recorder::Recording recording(TemporaryFile(), "TALWDM.dll", "KEVRA32.dll");
+  const bench::WaitingThread waiter([&recording] {
+    return Capture<driver::operations::WaitForIRQ>(recording, &::WaitForIRQ, 0);
+  });
   for (auto _ : state) {
     if (!bench::RaiseWhenPending(0)) {
       state.SkipWithError("no wait took the interrupt in time");
@@ -72,7 +65,7 @@ void RecordedDelivery(benchmark::State& state) {
 
 void RecordedWaits(benchmark::State& state) {
   if (!LoadStormingCard(state)) return;
-  recorder::Recording recording(std::tmpfile(), "TALWDM.dll", "KEVRA32.dll");
+  recorder::Recording recording(TemporaryFile(), "TALWDM.dll", "KEVRA32.dll");
   for (auto _ : state) {
     if (Capture<driver::operations::WaitForIRQ>(recording, &::WaitForIRQ, 0) == 0) {
       state.SkipWithError("a wait failed");

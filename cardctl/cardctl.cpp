@@ -1,9 +1,10 @@
-// cardctl: one command to a running simulated bank, or a check of a scenario file.
+// cardctl: one command to a running simulated bank, or a check of a scenario or a recording.
 //
 //   cardctl COMMAND [ARGUMENTS...]   to the bank of the program started with CARDSIM_CONTROL=NAME,
 //                                    the same NAME in cardctl's environment; "cardctl help"
 //                                    lists the commands
-//   cardctl check FILE               loads FILE as the bank would, and says what is wrong
+//   cardctl check FILE               loads FILE as the bank would, and says what is wrong; a
+//                                    file whose first line is a JSON object is a recording
 //
 // Exit code 0: done; 1: the bank refused the command or carried it out only in part (fewer
 // interrupts taken than asked, inputs no wait took), or the file is bad; 2: no bank reached,
@@ -15,12 +16,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "cardctl/Ask.h"
 #include "sim/Scenario.h"
 #include "sim/control/Protocol.h"
+#include "sim/replay/Recording.h"
 
 namespace {
 
@@ -35,7 +39,39 @@ constexpr const char* kUsage =
 
 void Print(std::FILE* to, const std::string& line) { std::fputs((line + "\n").c_str(), to); }
 
+std::string Plural(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+bool HoldsRecording(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::string firstLine;
+  std::getline(file, firstLine);
+  return cardsim::replay::IsRecordingLine(firstLine);
+}
+
+int CheckRecording(const std::string& path) {
+  const cardsim::replay::LoadedRecording loaded = cardsim::replay::ReadRecordingFile(path);
+  if (!loaded.error.empty()) {
+    Print(stderr, loaded.error);
+    return kRefused;
+  }
+  const cardsim::replay::Recording& recording = loaded.recording;
+  const std::size_t events =
+      std::accumulate(recording.cards.begin(), recording.cards.end(), std::size_t{0},
+                      [](std::size_t sum, const cardsim::replay::RecordedCard& card) {
+                        return sum + card.events.size();
+                      });
+  char length[32];
+  std::snprintf(length, sizeof length, "%.3f s", static_cast<double>(recording.lengthUs) / 1e6);
+  Print(stdout, path + ": a recording of " + Plural(recording.cards.size(), "card", "cards") +
+                    ", " + Plural(recording.calls.size(), "call", "calls") + " of the window and " +
+                    Plural(events, "event", "events") + " of the cards over " + length);
+  return kDone;
+}
+
 int Check(const std::string& path) {
+  if (HoldsRecording(path)) return CheckRecording(path);
   const cardsim::LoadedScenario loaded = cardsim::ReadScenarioFile(path);
   if (!loaded.error.empty()) {
     Print(stderr, loaded.error);

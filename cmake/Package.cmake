@@ -8,7 +8,9 @@ install(TARGETS IrqPanel Setup RUNTIME DESTINATION .)
 install(TARGETS IrqPanel RUNTIME DESTINATION sim)
 install(FILES $<TARGET_FILE:TALWDM> $<TARGET_FILE:KEVRA32> $<TARGET_FILE:cardsim>
               $<TARGET_FILE:cardctl> DESTINATION sim)
-install(FILES ${PROJECT_SOURCE_DIR}/sim/scenarios/sample.toml DESTINATION sim/scenarios)
+set(scenarios ${PROJECT_SOURCE_DIR}/sim/scenarios)
+install(FILES ${scenarios}/sample.toml ${scenarios}/replay.toml ${scenarios}/sample-recording.jsonl
+        DESTINATION sim/scenarios)
 
 # Plain text for Notepad: Windows line ends.
 set(packageText ${CMAKE_BINARY_DIR}/package)

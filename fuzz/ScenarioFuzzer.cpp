@@ -42,6 +42,11 @@ bool IsOneErrorLine(std::string_view error) {
   return rest.starts_with(": ") && rest.size() > 2;
 }
 
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // One card as the bank reports it against the [[card]] table that made it.
 void CheckCard(std::int32_t card, const toml::table& table) {
   const std::string name = table["name"].value_or(std::string());
@@ -90,6 +95,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // A replay reads the file it names, whatever it is; recordings have a fuzz target of their own.
+  // (The parser meets only ASCII, as in the loader.)
+  if (IsAscii(text)) {
+    const toml::parse_result parsed = toml::parse(text);
+    if (parsed && parsed.table().contains("replay")) return 0;
+  }
   const cardsim::LoadedScenario parsed = cardsim::ParseScenario(text, kSource);
 
   const std::string source(kSource);

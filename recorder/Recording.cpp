@@ -1,9 +1,7 @@
 #include "recorder/Recording.h"
 
-#include <cerrno>
 #include <chrono>
 #include <mutex>
-#include <system_error>
 #include <utility>
 
 #include "recorder/EventLine.h"
@@ -22,13 +20,13 @@ struct LineOf {
 
 }  // namespace
 
-Recording::Recording(std::FILE* file, const std::string& talwdmPath, const std::string& kevra32Path)
-    : startUs_(MonotonicUs()), file_(file) {
-  queued_.reserve(kCapacity);
-  writing_.reserve(kCapacity);
-  if (!Put(HeaderLine(UtcNow(), talwdmPath, kevra32Path)) || std::fflush(file_) != 0) {
-    ended_ = true;
-  }
+Recording::Recording(std::unique_ptr<Output> file, const std::string& talwdmPath,
+                     const std::string& kevra32Path)
+    : startUs_(MonotonicUs()), file_(std::move(file)) {
+  // Full room in both from the start: a caller ended in the middle of adding leaves the queue
+  // as it was, never in the middle of growing.
+  for (Batch& batch : batches_) batch.entries.reserve(kCapacity);
+  Put(HeaderLine(UtcNow(), talwdmPath, kevra32Path));
   writer_ = std::thread([this] { RunWriter(); });
 }
 
@@ -39,23 +37,23 @@ Recording::~Recording() {
   }
   stopRequested_.notify_one();
   writer_.join();
-  if (file_ != nullptr) std::fclose(file_);
 }
 
 void Recording::Add(Event&& event) {
   const std::lock_guard lock(queueMutex_);
   if (ended_) return;
-  if (queued_.size() >= kCapacity) {
-    ++dropped_;
+  Batch& queued = batches_[queue_];
+  if (queued.entries.size() >= kCapacity) {
+    ++queued.dropped;
     return;
   }
-  queued_.emplace_back(std::move(event));
+  queued.entries.emplace_back(std::move(event));
 }
 
 void Recording::AddNote(std::string text) {
   const std::int64_t atUs = NowUs();
   const std::lock_guard lock(queueMutex_);
-  if (!ended_) queued_.emplace_back(Note{std::move(text), atUs});
+  if (!ended_) batches_[queue_].entries.emplace_back(Note{std::move(text), atUs});
 }
 
 void Recording::RunWriter() {
@@ -69,52 +67,45 @@ void Recording::RunWriter() {
 }
 
 void Recording::WriteQueued(std::unique_lock<threading::Mutex>& lock) {
-  if (ended_ || (queued_.empty() && dropped_ == 0)) return;
-  std::unique_lock file(fileMutex_);
-  writing_.swap(queued_);
-  const std::size_t dropped = std::exchange(dropped_, 0);
+  Batch& batch = batches_[queue_];
+  if (ended_ || (batch.entries.empty() && batch.dropped == 0)) return;
+  // Taken before the flip: until then the writer's batch is the empty one.
+  stage_ = Stage::Taken;
+  queue_ = 1 - queue_;
   lock.unlock();
-  const bool written = WriteBatch(dropped);
-  file.unlock();
+  text_.clear();
+  Format(batch, text_);
+  stage_ = Stage::Handed;
+  Put(text_);
+  batch.entries.clear();
+  batch.dropped = 0;
+  stage_ = Stage::None;
   lock.lock();
-  if (!written) {
-    ended_ = true;
-    queued_.clear();
-  }
 }
 
 void Recording::WriteAtExit() {
-  std::unique_lock queue(queueMutex_, std::try_to_lock);
-  if (!queue.owns_lock() || ended_) return;
-  std::unique_lock file(fileMutex_, std::try_to_lock);
-  if (!file.owns_lock()) return;
-  writing_.swap(queued_);
-  WriteBatch(std::exchange(dropped_, 0));
+  if (ended_) return;
+  const int queue = queue_;
+  std::string text;
+  if (stage_ == Stage::Taken) Format(batches_[1 - queue], text);
+  Format(batches_[queue], text);
+  if (!text.empty()) Put(text);
 }
 
-bool Recording::WriteBatch(std::size_t dropped) {
-  bool written = true;
-  for (const Entry& entry : writing_) {
-    written = written && Put(std::visit(LineOf{}, entry));
+void Recording::Format(const Batch& batch, std::string& text) const {
+  for (const Entry& entry : batch.entries) text += std::visit(LineOf{}, entry);
+  if (batch.dropped > 0) {
+    text += NoteLine(
+        {std::to_string(batch.dropped) + " calls not recorded: the queue was full", NowUs()});
   }
-  writing_.clear();
-  if (dropped > 0) {
-    written = written &&
-              Put(NoteLine(
-                  {std::to_string(dropped) + " calls not recorded: the queue was full", NowUs()}));
-  }
-  if (written && std::fflush(file_) == 0) return true;
-  const std::string reason = std::generic_category().message(errno);
-  std::clearerr(file_);
-  Put(NoteLine({"recording ended: the file could not be written (" + reason + ")", NowUs()}));
-  std::fflush(file_);
-  std::fclose(file_);
-  file_ = nullptr;
-  return false;
 }
 
-bool Recording::Put(const std::string& line) {
-  return std::fwrite(line.data(), 1, line.size(), file_) == line.size();
+void Recording::Put(const std::string& text) {
+  const auto problem = file_->Write(text);
+  if (!problem) return;
+  ended_ = true;
+  file_->Write(
+      NoteLine({"recording ended: the file could not be written (" + *problem + ")", NowUs()}));
 }
 
 }  // namespace recorder

@@ -35,6 +35,18 @@ std::uint32_t Fail(std::uint32_t error) {
   return 0;
 }
 
+// The bank a program starts with: a recording's, a scenario's, or the demo's.
+LoadedScenario StartingBank() {
+  // Read once, on the first call; nothing in the bank or its callers sets the environment.
+  const char* scenario = std::getenv("CARDSIM_SCENARIO");  // NOLINT(concurrency-mt-unsafe)
+  const char* recording = std::getenv("CARDSIM_REPLAY");   // NOLINT(concurrency-mt-unsafe)
+  if (scenario != nullptr && recording != nullptr) {
+    return {{}, "CARDSIM_SCENARIO and CARDSIM_REPLAY are both set; a bank takes one of them"};
+  }
+  if (recording != nullptr) return ReadReplayFile(recording, {});
+  return scenario != nullptr ? ReadScenarioFile(scenario) : LoadedScenario{DemoScenario(), {}};
+}
+
 // A watchdog time argument, read as milliseconds.
 std::int64_t Milliseconds(double time) {
   if (!(time > 0)) return 0;  // also NaN
@@ -46,9 +58,7 @@ std::int64_t Milliseconds(double time) {
 Bank& Bank::Get() {
   static Bank* const bank = [] {
     auto* made = new Bank;
-    // Read once, on the first call; nothing in the bank or its callers sets the environment.
-    const char* path = std::getenv("CARDSIM_SCENARIO");  // NOLINT(concurrency-mt-unsafe)
-    made->Load(path != nullptr ? ReadScenarioFile(path) : LoadedScenario{DemoScenario(), {}});
+    made->Load(StartingBank());
     // Its threads call Get(), which waits for this to return.
     OpenControlChannel();
     return made;
@@ -138,6 +148,14 @@ Card* Bank::FindWatchdog(std::int32_t card) {
   return found;
 }
 
+const replay::Call* Bank::Replayed(std::string_view op, std::int32_t card) {
+  return replay_ ? replay_->Match(op, card, clock_.NowMs()) : nullptr;
+}
+
+void Bank::ReplayWait(std::string_view op, std::int32_t card, std::uint32_t groups) {
+  if (replay_) replay_->BeginWait(op, card, groups, clock_.NowMs());
+}
+
 std::uint32_t Bank::Block(Lock& lock, Card& card, const std::shared_ptr<Waiter>& waiter) {
   if (card.HasPending()) {
     card.Stats().WaitEnded(CardStats::WaitEnd::Refused);
@@ -158,6 +176,10 @@ std::uint32_t Bank::Block(Lock& lock, Card& card, const std::shared_ptr<Waiter>&
     card.Stats().WaitEnded(CardStats::WaitEnd::Aborted);
     return kAborted;
   }
+  if (waiter->outcome == Waiter::Outcome::Failed) {
+    card.Stats().WaitEnded(CardStats::WaitEnd::Failed);
+    return waiter->error;
+  }
   card.Stats().WaitInterrupted(clock_.NowUs());
   return 0;
 }
@@ -170,6 +192,8 @@ std::uint32_t Bank::WaitFailed(Card& card, std::uint32_t error) {
 std::uint32_t Bank::GetNumCards() {
   const Lock lock(Enter());
   trace_.Add<driver::operations::GetNumCards>();
+  if (const replay::Call* recorded = Replayed("GetNumCards", -1))
+    return static_cast<std::uint32_t>(recorded->result);
   return static_cast<std::uint32_t>(cards_.size());
 }
 
@@ -177,6 +201,8 @@ std::uint32_t Bank::QueryCardInfo(std::int32_t card, std::uint32_t* deviceId, st
                                   std::uint32_t* nameSize, char* name) {
   const Lock lock(Enter());
   trace_.Add<driver::operations::QueryCardInfo>(card, deviceId, base, nameSize, name);
+  if (const replay::Call* recorded = Replayed("QueryCardInfo", card))
+    return replay::AnswerQuery(*recorded, deviceId, base, nameSize, name);
   const Card* found = Find(card);
   if (found == nullptr) return Fail(kNoSuchCard);
   if (deviceId == nullptr || base == nullptr || nameSize == nullptr ||
@@ -200,6 +226,7 @@ std::uint32_t Bank::WaitForIRQ(std::int32_t card) {
   const auto waiter = std::make_shared<Waiter>(false);
   Lock lock = Enter();
   trace_.Add<driver::operations::WaitForIRQ>(card);
+  ReplayWait("WaitForIRQ", card, 0);
   Card* found = Find(card);
   if (found == nullptr) return Fail(kNoSuchCard);
   found->Stats().WaitBegun(caughtUpUs_);
@@ -212,6 +239,7 @@ std::uint32_t Bank::COSWaitForIRQ(std::int32_t card, std::uint32_t groups, std::
   const auto waiter = std::make_shared<Waiter>(true);
   Lock lock = Enter();
   trace_.Add<driver::operations::COSWaitForIRQ>(card, groups, data);
+  ReplayWait("COSWaitForIRQ", card, groups);
   Card* found = Find(card);
   if (found == nullptr) return Fail(kNoSuchCard);
   found->Stats().WaitBegun(caughtUpUs_);
@@ -228,6 +256,7 @@ std::uint32_t Bank::COSWaitForIRQ(std::int32_t card, std::uint32_t groups, std::
 std::uint32_t Bank::AbortRequest(std::int32_t card) {
   const Lock lock(Enter());
   trace_.Add<driver::operations::AbortRequest>(card);
+  Replayed("AbortRequest", card);
   Card* found = Find(card);
   return found != nullptr && found->Abort(woken_) ? 1 : 0;
 }
@@ -235,12 +264,14 @@ std::uint32_t Bank::AbortRequest(std::int32_t card) {
 std::uint32_t Bank::WDGInit(std::int32_t card) {
   const Lock lock(Enter());
   trace_.Add<driver::operations::WDGInit>(card);
+  Replayed("WDGInit", card);
   return FindWatchdog(card) != nullptr ? 1 : 0;
 }
 
 std::uint32_t Bank::WDGHandleIRQ(std::int32_t card, std::uint32_t action) {
   const Lock lock(Enter());
   trace_.Add<driver::operations::WDGHandleIRQ>(card, action);
+  Replayed("WDGHandleIRQ", card);
   Card* found = FindWatchdog(card);
   if (found == nullptr) return 0;
   if (found->HasPending()) return Fail(kBusy);
@@ -252,6 +283,7 @@ std::uint32_t Bank::WDGHandleIRQ(std::int32_t card, std::uint32_t action) {
 double Bank::WDGSetTimeout(std::int32_t card, double time, double clockRate) {
   const Lock lock(Enter());
   trace_.Add<driver::operations::WDGSetTimeout>(card, time, clockRate);
+  Replayed("WDGSetTimeout", card);
   Card* found = FindWatchdog(card);
   if (found == nullptr) return 0;
   found->SetWatchdogTimeout(Milliseconds(time));
@@ -262,12 +294,14 @@ double Bank::WDGSetResetDuration(std::int32_t card, double duration, double cloc
   // Nothing ever resets, so the duration only shows in the trace.
   const Lock lock(Enter());
   trace_.Add<driver::operations::WDGSetResetDuration>(card, duration, clockRate);
+  Replayed("WDGSetResetDuration", card);
   return FindWatchdog(card) != nullptr ? duration : 0;
 }
 
 std::uint32_t Bank::WDGStart(std::int32_t card) {
   const Lock lock(Enter());
   trace_.Add<driver::operations::WDGStart>(card);
+  Replayed("WDGStart", card);
   Card* found = FindWatchdog(card);
   if (found == nullptr) return 0;
   found->StartWatchdog(clock_.NowMs());
@@ -278,6 +312,7 @@ std::uint32_t Bank::WDGStart(std::int32_t card) {
 std::uint32_t Bank::WDGStop(std::int32_t card) {
   const Lock lock(Enter());
   trace_.Add<driver::operations::WDGStop>(card);
+  Replayed("WDGStop", card);
   Card* found = FindWatchdog(card);
   if (found == nullptr) return 0;
   found->StopWatchdog();
@@ -287,6 +322,7 @@ std::uint32_t Bank::WDGStop(std::int32_t card) {
 std::uint32_t Bank::WDGPet(std::int32_t card) {
   const Lock lock(Enter());
   trace_.Add<driver::operations::WDGPet>(card);
+  Replayed("WDGPet", card);
   Card* found = FindWatchdog(card);
   if (found == nullptr) return 0;
   found->PetWatchdog(clock_.NowMs());
@@ -296,6 +332,7 @@ std::uint32_t Bank::WDGPet(std::int32_t card) {
 double Bank::WDGReadTemp(std::int32_t card) {
   const Lock lock(Enter());
   trace_.Add<driver::operations::WDGReadTemp>(card);
+  if (const replay::Call* recorded = Replayed("WDGReadTemp", card)) return recorded->result;
   const Card* found = FindWatchdog(card);
   return found != nullptr ? found->Settings().temperature : 0;
 }
@@ -303,6 +340,8 @@ double Bank::WDGReadTemp(std::int32_t card) {
 std::uint32_t Bank::WDGReadStatus(std::int32_t card) {
   const Lock lock(Enter());
   trace_.Add<driver::operations::WDGReadStatus>(card);
+  if (const replay::Call* recorded = Replayed("WDGReadStatus", card))
+    return static_cast<std::uint32_t>(recorded->result);
   const Card* found = FindWatchdog(card);
   return found != nullptr ? found->Settings().status : 0;
 }
@@ -311,6 +350,8 @@ std::uint32_t Bank::EmergencyReboot() {
   const Lock lock(Enter());
   trace_.Add<driver::operations::EmergencyReboot>();
   ++rebootRequests_;
+  if (const replay::Call* recorded = Replayed("EmergencyReboot", -1))
+    return static_cast<std::uint32_t>(recorded->result);
   return rebootSucceeds_ ? 1 : 0;
 }
 
@@ -347,14 +388,16 @@ void Bank::Load(const LoadedScenario& loaded) {
   const std::int64_t now = clock_.NowMs();
   std::transform(loaded.scenario.cards.begin(), loaded.scenario.cards.end(),
                  std::back_inserter(cards_), [&](CardSettings settings) {
-                   // The driver's names are in the ANSI code page.
-                   settings.name = AnsiFromUtf8(settings.name);
+                   // The driver's names are in the ANSI code page; a recording holds them so.
+                   if (!loaded.scenario.replay.recording)
+                     settings.name = AnsiFromUtf8(settings.name);
                    return Card(std::move(settings), now);
                  });
   ports_.clear();
   portDriverMissing_ = loaded.scenario.portDriverMissing;
   rebootSucceeds_ = loaded.scenario.rebootSucceeds;
   rebootRequests_ = 0;
+  StartReplay(loaded.scenario.replay, now);
   if (NextDue().card != nullptr) Reschedule();
 }
 
@@ -573,6 +616,22 @@ void Bank::StopTrace() {
 int Bank::RebootRequests() {
   const Lock lock(Enter());
   return rebootRequests_;
+}
+
+void Bank::StartReplay(const ReplaySettings& settings, std::int64_t nowMs) {
+  replay_.reset();
+  if (!settings.recording) return;
+  replay_ = std::make_unique<replay::Replay>(settings, nowMs);
+  for (std::size_t card = 0; card < cards_.size(); ++card)
+    cards_[card].Replay(replay::Timeline(settings, card, nowMs));
+}
+
+std::vector<std::string> Bank::DescribeReplay() {
+  const Lock lock(Enter());
+  if (!replay_) return {"the bank replays no recording"};
+  std::vector<const replay::Timeline*> timelines;
+  for (const Card& card : cards_) timelines.push_back(&*card.Timeline());
+  return replay_->Describe(timelines, clock_.NowMs());
 }
 
 int Bank::LastWatchdogAction(std::int32_t card) {

@@ -19,6 +19,7 @@
 #include "sim/Clock.h"
 #include "sim/Scenario.h"
 #include "sim/Trace.h"
+#include "sim/replay/Replay.h"
 #include "threading/Mutex.h"
 
 struct CardsimCardState;
@@ -84,6 +85,8 @@ class CARDSIM_API Bank {
   void StopTrace();
   int RebootRequests();
   int LastWatchdogAction(std::int32_t card);
+  // Lines for a person: where each card stands in the recording replayed, and the divergences.
+  std::vector<std::string> DescribeReplay();
 
  private:
   // The bank's mutex, held. Each time it is released, the waits that ended meanwhile are woken,
@@ -132,6 +135,11 @@ class CARDSIM_API Bank {
   Card* AwaitPending(Lock& lock, std::int32_t card, int timeoutMs);
   // The watchdog card, or null with the caller's last error set.
   Card* FindWatchdog(std::int32_t card);
+  // The recorded call a replay answers this one with, or null: a divergence, or no replay.
+  const replay::Call* Replayed(std::string_view op, std::int32_t card);
+  void ReplayWait(std::string_view op, std::int32_t card, std::uint32_t groups);
+  // Replays the recording from now, or nothing.
+  void StartReplay(const ReplaySettings& settings, std::int64_t nowMs);
   // Blocks the caller until the wait ends; 0, or the error that ended it.
   std::uint32_t Block(Lock& lock, Card& card, const std::shared_ptr<Waiter>& waiter);
   // A wait that fails before it blocks, counted as the card's.
@@ -149,6 +157,7 @@ class CARDSIM_API Bank {
   bool portDriverMissing_ = false;
   bool rebootSucceeds_ = true;
   int rebootRequests_ = 0;
+  std::unique_ptr<replay::Replay> replay_;        // while the bank replays a recording
   threading::ConditionVariable pendingChanged_;   // a request became pending
   threading::ConditionVariable scheduleChanged_;  // for the scheduler thread
   bool schedulerStarted_ = false;

@@ -11,6 +11,7 @@
 
 #include "sim/CardStats.h"
 #include "sim/Scenario.h"
+#include "sim/replay/Timeline.h"
 #include "threading/Mutex.h"
 
 namespace cardsim {
@@ -21,11 +22,12 @@ namespace cardsim {
 // returned. Every field but `woken` is guarded by the bank's mutex.
 struct Waiter {
   // A wait whose completion comes late stays Pending from its interrupt to its completion.
-  enum class Outcome { Pending, Interrupted, Aborted };
+  enum class Outcome { Pending, Interrupted, Aborted, Failed };
   explicit Waiter(bool changeOfStateOnly) : changeOfStateOnly(changeOfStateOnly) {}
   const bool changeOfStateOnly;
   std::vector<std::uint8_t> inputs;  // a change-of-state wait: the inputs at its interrupt
   Outcome outcome = Outcome::Pending;
+  std::uint32_t error = 0;  // Failed: the last error it fails with
   threading::ConditionVariable woken;
 };
 
@@ -70,6 +72,11 @@ class Card {
   // A storming card's interrupt for the wait just added (a change-of-state wait: the inputs
   // count up first); true when taken.
   bool Storm(std::int64_t nowMs, Wakeups& woken);
+
+  // From now on the card's interrupts, inputs and failed waits come from its recorded timeline
+  // alone: its watchdog's time-out raises none of its own.
+  void Replay(replay::Timeline timeline) { timeline_ = std::move(timeline); }
+  const std::optional<replay::Timeline>& Timeline() const { return timeline_; }
 
   // Faults. The card's wait `nth` from now (1: the next) fails at once with `error`; 0: none.
   void FailWait(std::uint32_t nth, std::uint32_t error) {
@@ -118,6 +125,8 @@ class Card {
   };
 
   bool TimeOutDue() const { return running_ && !timedOut_; }
+  // Runs the timeline's next event; true when a wait took it.
+  bool RunRecorded(std::int64_t nowMs, Wakeups& woken);
   void TimeOut(std::int64_t nowMs, Wakeups& woken);
 
   CardSettings settings_;  // its inputs change as the card runs
@@ -139,6 +148,8 @@ class Card {
   std::int64_t waitDelayMs_;
   std::vector<LateWait> lateWaits_;  // interrupted, not yet completed
   CardStats stats_;
+
+  std::optional<replay::Timeline> timeline_;
 };
 
 }  // namespace cardsim

@@ -124,6 +124,12 @@ CARDSIM_API int cardsim_card_count(void);
 // 1 with `state` filled; 0 for a card that does not exist.
 CARDSIM_API int cardsim_card_state(int card, CardsimCardState* state);
 
+// The replay of a recording (CARDSIM_REPLAY, or a scenario's `replay`), as lines for a person
+// ending in '\n': the replay, where each card stands in its recording, and every divergence,
+// what was asked and when, and what the recording held there. Copies them when they fit in
+// `size` and returns their length; otherwise copies nothing and returns the length they need.
+CARDSIM_API std::size_t cardsim_describe_replay(char* buffer, std::size_t size);
+
 // What a card counted since the bank was loaded or its counts were last reset: whether a panel
 // keeps up with it. Every interrupt raised was taken by a wait, handled by an armed watchdog
 // handler, or lost (no wait that takes it was pending). Every wait begun (WaitForIRQ and
@@ -178,12 +184,13 @@ inline std::string LoadScenarioFile(const std::string& path) {
                                                                        : std::string(error);
 }
 
-// The trace lines since the last take.
-inline std::vector<std::string> TakeTrace() {
+// The lines of a call that copies them when they fit, and says how much room they need.
+template <typename Copy>
+std::vector<std::string> TakeLines(Copy copy) {
   std::string text;
-  for (std::size_t needed = cardsim_take_trace(nullptr, 0); needed > text.size();) {
+  for (std::size_t needed = copy(nullptr, 0); needed > text.size();) {
     text.resize(needed + 4096);  // room for what other threads add meanwhile
-    needed = cardsim_take_trace(text.data(), text.size());
+    needed = copy(text.data(), text.size());
     if (needed <= text.size()) text.resize(needed);
   }
   std::vector<std::string> lines;
@@ -194,5 +201,10 @@ inline std::vector<std::string> TakeTrace() {
   }
   return lines;
 }
+
+// The trace lines since the last take.
+inline std::vector<std::string> TakeTrace() { return TakeLines(cardsim_take_trace); }
+
+inline std::vector<std::string> DescribeReplay() { return TakeLines(cardsim_describe_replay); }
 
 }  // namespace cardsim

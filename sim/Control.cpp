@@ -102,6 +102,13 @@ std::size_t cardsim_take_trace(char* buffer, std::size_t size) {
 
 void cardsim_stop_trace(void) { Bank::Get().StopTrace(); }
 
+std::size_t cardsim_describe_replay(char* buffer, std::size_t size) {
+  std::string text;
+  for (const std::string& line : Bank::Get().DescribeReplay()) text.append(line).append("\n");
+  if (text.size() <= size && buffer != nullptr) std::copy(text.begin(), text.end(), buffer);
+  return text.size();
+}
+
 int cardsim_reboot_requests(void) { return Bank::Get().RebootRequests(); }
 
 int cardsim_last_watchdog_action(int card) { return Bank::Get().LastWatchdogAction(card); }

@@ -4,6 +4,7 @@
 // plain description. The loader validates it; the bank runs it.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,10 +29,22 @@ struct CardSettings {
   std::int64_t waitDelayMs = 0;     // a wait returns this long after its interrupt came
 };
 
+namespace replay {
+struct Recording;
+}
+
+// A recorded session the bank replays; the scenario's cards are the recording's.
+struct ReplaySettings {
+  std::shared_ptr<const replay::Recording> recording;  // none: the bank replays nothing
+  double speed = 1;   // 2: twice as fast; 0: each wait takes the card's next event at once
+  bool loop = false;  // after the recording's last event, its events start over
+};
+
 struct Scenario {
   bool portDriverMissing = false;
   bool rebootSucceeds = true;
   std::vector<CardSettings> cards;
+  ReplaySettings replay;
 };
 
 // What loading gave: the scenario, or an empty one and the one-line error that says why.
@@ -43,6 +56,10 @@ struct LoadedScenario {
 // `sourceName` names the text in errors ("name:LINE: problem").
 LoadedScenario ParseScenario(std::string_view text, std::string_view sourceName);
 LoadedScenario ReadScenarioFile(const std::string& path);
+// The bank a recording makes, replayed as `settings` say (sim/replay/).
+LoadedScenario ParseReplay(std::string_view text, std::string_view sourceName,
+                           ReplaySettings settings);
+LoadedScenario ReadReplayFile(const std::string& path, ReplaySettings settings);
 
 // The built-in bank: one card of each kind, with live generators.
 Scenario DemoScenario();

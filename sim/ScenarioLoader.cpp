@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -191,11 +192,47 @@ Check ReadCard(const toml::table& table, std::uint32_t line, CardSettings& card)
   return {};
 }
 
+bool IsReplayKey(std::string_view name) {
+  return name == "replay" || name == "replay_speed" || name == "replay_loop";
+}
+
+// A replay's keys: `path` gets the recording's file as written. A replay takes its cards and its
+// machine from the recording, so no other key goes with it.
+Check ReadReplayKeys(const toml::table& root, ReplaySettings& replay, std::string& path) {
+  const toml::node* file = root.get("replay");
+  for (auto&& [key, node] : root) {
+    const std::string_view name = key.str();
+    Check problem;
+    if (!IsReplayKey(name) && !file) continue;
+    if (name == "replay") {
+      if (const auto* text = node.as_string()) path = text->get();
+      if (path.empty()) problem = Problem{LineOf(node), "'replay' must name a recording's file"};
+    } else if (name == "replay_speed") {
+      const std::optional<double> speed = node.value<double>();
+      if (!speed || !(*speed >= 0 && *speed <= 1000)) {
+        problem = Problem{LineOf(node), "'replay_speed' must be a number in 0..1000"};
+      } else {
+        replay.speed = *speed;
+      }
+    } else if (name == "replay_loop") {
+      problem = ReadBool(node, name, replay.loop);
+    } else {
+      problem = Problem{key.source().begin.line,
+                        Quoted(name) + " does not go with 'replay': the recording holds the bank"};
+    }
+    if (!problem && !file) problem = Problem{LineOf(node), Quoted(name) + " needs a 'replay'"};
+    if (problem) return problem;
+  }
+  return {};
+}
+
 Check ReadScenario(const toml::table& root, Scenario& scenario) {
   for (auto&& [key, node] : root) {
     const std::string_view name = key.str();
     Check problem;
-    if (name == "port_driver_missing") {
+    if (IsReplayKey(name)) {
+      continue;  // ReadReplayKeys
+    } else if (name == "port_driver_missing") {
       problem = ReadBool(node, name, scenario.portDriverMissing);
     } else if (name == "reboot_succeeds") {
       problem = ReadBool(node, name, scenario.rebootSucceeds);
@@ -259,6 +296,14 @@ LoadedScenario ParseScenario(std::string_view text, std::string_view sourceName)
     return at(parsed.error().source().begin.line, PlainParserProblem(parsed.error().description()));
   }
   LoadedScenario loaded;
+  std::string replayPath;
+  if (Check problem = ReadReplayKeys(parsed.table(), loaded.scenario.replay, replayPath))
+    return at(problem->line, problem->text);
+  if (!replayPath.empty()) {
+    // A relative path is taken from the scenario's own folder.
+    const std::filesystem::path folder = std::filesystem::path(source).parent_path();
+    return ReadReplayFile((folder / replayPath).string(), loaded.scenario.replay);
+  }
   if (Check problem = ReadScenario(parsed.table(), loaded.scenario))
     return at(problem->line, problem->text);
   return loaded;

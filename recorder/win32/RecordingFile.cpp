@@ -1,7 +1,5 @@
 #include "recorder/win32/RecordingFile.h"
 
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
 #include <cwchar>
@@ -36,17 +34,6 @@ HANDLE Create(const std::wstring& path, DWORD disposition) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-std::FILE* AsStream(HANDLE handle) {
-  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-  if (descriptor == -1) {
-    CloseHandle(handle);
-    return nullptr;
-  }
-  std::FILE* stream = _fdopen(descriptor, "wb");
-  if (stream == nullptr) _close(descriptor);
-  return stream;
-}
-
 }  // namespace
 
 RecordingFile OpenRecordingFile() {
@@ -68,8 +55,7 @@ RecordingFile OpenRecordingFile() {
     recording.problem = SystemError(GetLastError());
     return recording;
   }
-  recording.file = AsStream(handle);
-  if (recording.file == nullptr) recording.problem = L"the file could not be opened for writing";
+  recording.file = std::make_unique<SystemFile>(handle);
   return recording;
 }
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <utility>
 
 #include "recorder/win32/DriverLibrary.h"
 #include "recorder/win32/MessageAside.h"
@@ -46,12 +47,12 @@ Session::Session() {
   KeepLoaded();
   const std::wstring paths[] = {DriverLibraryPath(kFileNames[0]), DriverLibraryPath(kFileNames[1])};
 
-  const RecordingFile file = OpenRecordingFile();
+  RecordingFile file = OpenRecordingFile();
   if (file.file == nullptr) {
     ShowMessageAside(L"IrqPanel's recorder could not create the recording " + file.path + L" (" +
                      file.problem + L"). IrqPanel runs on without recording.");
   } else {
-    recording_ = new Recording(file.file, Utf8(paths[0]), Utf8(paths[1]));
+    recording_ = new Recording(std::move(file.file), Utf8(paths[0]), Utf8(paths[1]));
     if (!file.named) ShowMessageAside(L"IrqPanel is recording this session to\n" + file.path);
   }
 

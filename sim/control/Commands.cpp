@@ -273,6 +273,11 @@ Lines Trace(Context& context) {
   }
 }
 
+Lines Replay(Context& context) {
+  if (!context.args.Done()) return Error(context.args.Problem());
+  return DescribeReplay();
+}
+
 std::string Microseconds(std::int64_t us) { return std::to_string(us) + " us"; }
 
 // One line a card: interrupts, waits, and the re-arm gaps.
@@ -348,6 +353,8 @@ constexpr std::array kCommands{
             "taken and lost; waits and how they ended; re-arm gaps (median, 99th percentile, "
             "worst); reset: count again from now",
             &Stats},
+    Command{"replay", "",
+            "the recording replayed: where each card stands in it, and the divergences", &Replay},
     Command{"help", "", "these lines", &Help},
 };
 

@@ -12,17 +12,20 @@
 #include <vector>
 
 #include "recorder/Recording.h"
+#include "recorder/SystemFile.h"
 
 inline std::string Masked(const std::string& line) {
   static const std::regex kVarying(R"re("thread":\d+,"call_us":\d+,"return_us":\d+)re");
   return std::regex_replace(line, kVarying, R"("thread":T,"call_us":T,"return_us":T)");
 }
 
+// The recording closes the file it is given: it gets a second descriptor of the same file.
 class RecordedFile {
  public:
   RecordedFile() : file_(std::tmpfile()) {
-    recording_ = std::make_unique<recorder::Recording>(Keep(file_), "C:\\T\\TALWDM.dll",
-                                                       "C:\\T\\KEVRA32.dll");
+    recording_ = std::make_unique<recorder::Recording>(
+        std::make_unique<recorder::SystemFile>(dup(fileno(file_))), "C:\\T\\TALWDM.dll",
+        "C:\\T\\KEVRA32.dll");
   }
   ~RecordedFile() {
     recording_.reset();
@@ -52,12 +55,6 @@ class RecordedFile {
   }
 
  private:
-  // The recording closes the stream it is given: it gets a second one on the same file.
-  static std::FILE* Keep(std::FILE* file) {
-    std::fflush(file);
-    return fdopen(dup(fileno(file)), "w");
-  }
-
   std::FILE* file_;
   std::unique_ptr<recorder::Recording> recording_;
 };

@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <cstdio>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "driver/Operations.h"
 #include "recorder/Capture.h"
+#include "recorder/Output.h"
 #include "recorder/Recording.h"
 #include "sim/CardSimControl.h"
 #include "tests/support/CardBank.h"
@@ -23,16 +26,12 @@ namespace ops = driver::operations;
 using recorder::Capture;
 using recorder::Recording;
 
-// A file whose writes the test controls: it keeps what it takes, refuses the next write with
-// ENOSPC when told to, and holds writes back while held.
+// A file whose writes the test controls: it keeps what it takes, refuses the next write as a
+// full disk does when told to, and holds writes back while held.
 class TestDisk {
  public:
-  TestDisk() {
-    const cookie_io_functions_t functions{nullptr, &TestDisk::Write, nullptr, nullptr};
-    file_ = fopencookie(this, "w", functions);
-  }
-
-  std::FILE* File() const { return file_; }
+  // The file the recording writes, on this disk.
+  std::unique_ptr<recorder::Output> File() { return std::make_unique<OnDisk>(*this); }
 
   void FailNextWrite() {
     const std::lock_guard lock(mutex_);
@@ -65,22 +64,26 @@ class TestDisk {
   }
 
  private:
-  static ssize_t Write(void* cookie, const char* bytes, std::size_t size) {
-    auto& disk = *static_cast<TestDisk*>(cookie);
-    std::unique_lock lock(disk.mutex_);
-    ++disk.writesHeld_;
-    disk.changed_.notify_all();
-    disk.changed_.wait(lock, [&] { return !disk.held_; });
-    --disk.writesHeld_;
-    if (std::exchange(disk.failNext_, false)) {
-      errno = ENOSPC;
-      return -1;
-    }
-    disk.text_.append(bytes, size);
-    return static_cast<ssize_t>(size);
+  class OnDisk final : public recorder::Output {
+   public:
+    explicit OnDisk(TestDisk& disk) : disk_(disk) {}
+    std::optional<std::string> Write(std::string_view bytes) override { return disk_.Write(bytes); }
+
+   private:
+    TestDisk& disk_;
+  };
+
+  std::optional<std::string> Write(std::string_view bytes) {
+    std::unique_lock lock(mutex_);
+    ++writesHeld_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return !held_; });
+    --writesHeld_;
+    if (std::exchange(failNext_, false)) return "No space left on device";
+    text_.append(bytes);
+    return std::nullopt;
   }
 
-  std::FILE* file_;
   std::mutex mutex_;
   std::condition_variable changed_;
   bool failNext_ = false;
@@ -110,9 +113,7 @@ TEST_F(RecordingTest, AFullDiskEndsTheRecordingWithOneNoteAndTheCallsGoOn) {
     for (int i = 0; i < 100; ++i) EXPECT_EQ(CountCards(recording), 4U);
   }
   const std::vector<std::string> lines = disk.Lines();
-  ASSERT_GE(lines.size(), 2U);
-  // The stream may still hand on the line it failed to write, before the note.
-  EXPECT_LE(lines.size(), 3U);
+  ASSERT_EQ(lines.size(), 2U);
   EXPECT_EQ(lines.back().rfind(R"x({"note":"recording ended: the file could not be written )x"
                                R"x((No space left on device)","at_us":)x",
                                0),

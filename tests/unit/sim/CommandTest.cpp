@@ -22,7 +22,7 @@ constexpr int kWatchdog = 3;
 
 const std::string kCommandList =
     "the commands are cards, irq, inputs, storm, period, input-period, fail, delay, temp, "
-    "status, reboot, watchdog, expire, trace, stats, help";
+    "status, reboot, watchdog, expire, trace, stats, replay, help";
 
 class CommandTest : public SimTest {
  protected:
@@ -78,7 +78,7 @@ TEST_F(CommandTest, GoodLinesAnswerWithWhatTheyDid) {
     SCOPED_TRACE(each.line);
     EXPECT_EQ(Answer(each.line, kNoPatience), each.answer);
   }
-  EXPECT_EQ(Answer("help", kNoPatience).size(), 16U) << "a line a command";
+  EXPECT_EQ(Answer("help", kNoPatience).size(), 17U) << "a line a command";
 }
 
 TEST_F(CommandTest, BadLinesAnswerWithOneErrorLineAndChangeNothing) {

@@ -13,6 +13,7 @@
 
 #include "cardctl/Ask.h"
 #include "sim/control/Protocol.h"
+#include "tests/window/cardctl/CardctlRun.h"
 #include "tests/window/panel/Program.h"
 #include "tests/window/panel/WindowQuery.h"
 
@@ -37,63 +38,6 @@ device_id = 0x7B00
 base = 0x300
 name = "Watchdog"
 )";
-
-struct Outcome {
-  DWORD exitCode = 0;
-  std::string out;
-  std::string err;
-};
-
-std::wstring Wide(const std::string& text) { return {text.begin(), text.end()}; }
-
-std::string ReadAll(HANDLE pipe) {
-  std::string text;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
-  return text;
-}
-
-// cardctl.exe with these arguments, in this process's environment, to its end.
-Outcome Cardctl(const std::string& arguments) {
-  wchar_t self[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring folder(self);
-  folder.resize(folder.find_last_of(L"\\/") + 1);
-  std::wstring commandLine = L"\"" + folder + L"sim\\cardctl.exe\" " + Wide(arguments);
-
-  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-  HANDLE outRead = nullptr;
-  HANDLE outWrite = nullptr;
-  HANDLE errRead = nullptr;
-  HANDLE errWrite = nullptr;
-  CreatePipe(&outRead, &outWrite, &inherited, 1 << 16);
-  CreatePipe(&errRead, &errWrite, &inherited, 1 << 16);
-  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-  SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = outWrite;
-  startup.hStdError = errWrite;
-  PROCESS_INFORMATION process{};
-  Outcome run{~DWORD{0}, {}, {}};
-  const bool started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                                      CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
-  CloseHandle(outWrite);
-  CloseHandle(errWrite);
-  if (started) {
-    run.out = ReadAll(outRead);
-    run.err = ReadAll(errRead);
-    WaitForSingleObject(process.hProcess, kGenerousMs);
-    GetExitCodeProcess(process.hProcess, &run.exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
-  CloseHandle(outRead);
-  CloseHandle(errRead);
-  return run;
-}
 
 // Every descendant window of `window` of this class.
 void CollectOfClass(HWND window, const char* className, std::vector<HWND>& found) {
@@ -234,7 +178,8 @@ TEST_F(CardctlTest, AFailureIsOneLineOnStandardErrorWithItsExitCode) {
   const std::vector<Case> cases = {
       {"frob 1", 1,
        "error: unknown command 'frob'; the commands are cards, irq, inputs, storm, period, "
-       "input-period, fail, delay, temp, status, reboot, watchdog, expire, trace, stats, help\n"},
+       "input-period, fail, delay, temp, status, reboot, watchdog, expire, trace, stats, replay, "
+       "help\n"},
       {"irq 3", 1, "error: no card 3: the bank has cards 0 to 2\n"},
       {"temp 0 40", 1, "error: card 0 is not a watchdog card\n"},
       {tooLong, 1, "error: the line is longer than 4096 bytes\n"},

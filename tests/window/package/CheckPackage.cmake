@@ -17,6 +17,8 @@ set(expected
   "sim/cardsim.dll|Simulated card bank of IrqPanel: the cards the two driver libraries share"
   "sim/cardctl.exe|Simulated card bank of IrqPanel: drives a running bank, checks scenario files"
   "sim/scenarios/sample.toml|"
+  "sim/scenarios/replay.toml|"
+  "sim/scenarios/sample-recording.jsonl|"
   "record/IrqPanel.exe|TALWDM Sample"
   "record/TALWDM.dll|IrqPanel's recorder of the TALWDM.dll calls"
   "record/KEVRA32.dll|IrqPanel's recorder of the KEVRA32.dll calls"

@@ -68,29 +68,6 @@ std::vector<std::uint32_t> ScreenPixels(HWND window) {
   return pixels;
 }
 
-INPUT Mouse(DWORD flags) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dwFlags = flags;
-  return input;
-}
-
-// A user's click at the middle of the control; false unless the control is what lies there.
-bool SendClick(const ui::Control& control) {
-  RECT bounds{};
-  GetWindowRect(Window(control), &bounds);
-  const POINT middle{(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2};
-  if (WindowFromPoint(middle) != Window(control)) return false;
-  INPUT inputs[] = {Mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE), Mouse(MOUSEEVENTF_LEFTDOWN),
-                    Mouse(MOUSEEVENTF_LEFTUP)};
-  // Absolute positions run from 0 to 65535 across the screen.
-  const int width = GetSystemMetrics(SM_CXSCREEN);
-  const int height = GetSystemMetrics(SM_CYSCREEN);
-  inputs[0].mi.dx = (middle.x * 65536 + width - 1) / width;
-  inputs[0].mi.dy = (middle.y * 65536 + height - 1) / height;
-  return SendInput(3, inputs, sizeof(INPUT)) == 3;
-}
-
 class FloodTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -151,7 +128,7 @@ class FloodTest : public ::testing::Test {
 
 TEST_F(FloodTest, AClickOnAbortEndsTheSelectedCardsWorkerAndNoOther) {
   form->CardCombo.UserSelect(0);
-  ASSERT_TRUE(SendClick(form->AbortButton));
+  ASSERT_TRUE(SendClick(Window(form->AbortButton)));
   const std::string ended = LogText({kAborting, kAborted});
   EXPECT_TRUE(RunWhileFlooding([&] { return LogView().ends_with(ended); })) << LogView();
 

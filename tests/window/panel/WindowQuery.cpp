@@ -64,3 +64,29 @@ HWND FindDescendant(HWND window, const char* className, const std::string& text)
   }
   return nullptr;
 }
+
+namespace {
+
+INPUT Mouse(DWORD flags) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+  return input;
+}
+
+}  // namespace
+
+bool SendClick(HWND window) {
+  RECT bounds{};
+  GetWindowRect(window, &bounds);
+  const POINT middle{(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2};
+  if (WindowFromPoint(middle) != window) return false;
+  INPUT inputs[] = {Mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE), Mouse(MOUSEEVENTF_LEFTDOWN),
+                    Mouse(MOUSEEVENTF_LEFTUP)};
+  // Absolute positions run from 0 to 65535 across the screen.
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  inputs[0].mi.dx = (middle.x * 65536 + width - 1) / width;
+  inputs[0].mi.dy = (middle.y * 65536 + height - 1) / height;
+  return SendInput(3, inputs, sizeof(INPUT)) == 3;
+}

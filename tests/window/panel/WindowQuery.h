@@ -20,3 +20,7 @@ std::vector<HWND> ChildrenOf(HWND window);
 std::vector<HWND> TopWindowsOf(DWORD processId);
 // The first descendant with this class (case-insensitive) and text, or null.
 HWND FindDescendant(HWND window, const char* className, const std::string& text);
+
+// A user's click at the middle of the window, through the system's input queue; false unless
+// the window is what lies there.
+bool SendClick(HWND window);

@@ -1,0 +1,127 @@
+// The recording reader against arbitrary bytes. A text either reads, and a bank replaying it then
+// answers the recording's own calls, made again in their order, exactly as recorded and without
+// a divergence; or it fails with one line "source:LINE: problem" naming a line of the text. A
+// broken rule aborts, so the fuzzer keeps the input that broke it; ASan and LeakSanitizer watch
+// the rest.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "driver/TALWDM.h"
+#include "sim/Bank.h"
+#include "sim/CardSimControl.h"
+#include "sim/Scenario.h"
+#include "sim/replay/Recording.h"
+
+namespace {
+
+constexpr std::string_view kSource = "input.jsonl";
+
+void Require(bool holds, const char* rule) {
+  if (holds) return;
+  std::fprintf(stderr, "the recording reader broke a rule: %s\n", rule);
+  std::abort();
+}
+
+bool IsPrintable(std::string_view text) {
+  return std::none_of(text.begin(), text.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+// "input.jsonl:LINE: problem", LINE one of the text's lines.
+void CheckError(std::string_view error, std::string_view text) {
+  Require(IsPrintable(error), "an error is one printable line");
+  Require(error.starts_with(kSource) && error.substr(kSource.size(), 1) == ":",
+          "an error names the source");
+  const std::string_view rest = error.substr(kSource.size() + 1);
+  const std::size_t digits = rest.find_first_not_of("0123456789");
+  Require(digits > 0 && digits != std::string_view::npos && rest.substr(digits, 2) == ": " &&
+              rest.size() > digits + 2,
+          "an error is \"source:LINE: problem\"");
+  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  Require(std::stoul(std::string(rest.substr(0, digits))) <= lines,
+          "an error names a line of the text");
+}
+
+// A call the bank answers itself, as a card of its kind does; the replay checks its order.
+void MakeAnsweredByTheBank(const cardsim::replay::Call& call) {
+  const std::int32_t card = call.card;
+  if (call.op == "AbortRequest") AbortRequest(card);
+  if (call.op == "WDGInit") WDGInit(card);
+  if (call.op == "WDGHandleIRQ") WDGHandleIRQ(card, 0);
+  if (call.op == "WDGSetTimeout") WDGSetTimeout(card, 2000.0, 2.08333);
+  if (call.op == "WDGSetResetDuration") WDGSetResetDuration(card, 1.0, 2.08333);
+  if (call.op == "WDGStart") WDGStart(card);
+  if (call.op == "WDGStop") WDGStop(card);
+  if (call.op == "WDGPet") WDGPet(card);
+}
+
+// The recorded call made again: the bank answers it as recorded.
+void CheckAnswer(const cardsim::replay::Call& call) {
+  if (call.op == "GetNumCards") {
+    Require(GetNumCards() == call.result, "GetNumCards answers as recorded");
+  } else if (call.op == "QueryCardInfo") {
+    std::uint8_t name[256];
+    std::memset(name, 0x7F, sizeof name);
+    std::uint32_t deviceId = 0;
+    std::uint32_t base = 0;
+    std::uint32_t nameSize = sizeof name;
+    const std::uint32_t result =
+        QueryCardInfo(call.card, &deviceId, &base, &nameSize, reinterpret_cast<char*>(name));
+    const cardsim::replay::QueryAnswer& answer = call.query;
+    const auto written = static_cast<std::ptrdiff_t>(std::min(answer.name.size(), sizeof name));
+    Require(result == call.result && deviceId == answer.deviceId && base == answer.base &&
+                nameSize == answer.nameSize &&
+                std::equal(answer.name.begin(), answer.name.begin() + written, name),
+            "QueryCardInfo answers as recorded");
+  } else if (call.op == "WDGReadTemp") {
+    Require(WDGReadTemp(call.card) == call.result, "WDGReadTemp answers as recorded");
+  } else if (call.op == "WDGReadStatus") {
+    Require(WDGReadStatus(call.card) == call.result, "WDGReadStatus answers as recorded");
+  } else if (call.op == "EmergencyReboot") {
+    Require(EmergencyReboot() == call.result, "EmergencyReboot answers as recorded");
+  } else {
+    MakeAnsweredByTheBank(call);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Recorded events never fall due on their own: the manual clock stands still.
+  cardsim_use_manual_clock();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const cardsim::replay::LoadedRecording read = cardsim::replay::ParseRecording(text, kSource);
+  if (!read.error.empty()) {
+    CheckError(read.error, text);
+    return 0;
+  }
+  const cardsim::replay::Recording& recording = read.recording;
+  Require(std::all_of(recording.cards.begin(), recording.cards.end(),
+                      [](const cardsim::replay::RecordedCard& card) {
+                        return std::is_sorted(
+                            card.events.begin(), card.events.end(),
+                            [](const auto& a, const auto& b) { return a.atUs < b.atUs; });
+                      }),
+          "each card's events are in time order");
+
+  cardsim::Bank::Get().Load(cardsim::ParseReplay(text, kSource, {}));
+  Require(cardsim_card_count() == static_cast<int>(recording.cards.size()),
+          "the bank holds the recording's cards");
+  for (const cardsim::replay::Call& call : recording.calls) CheckAnswer(call);
+  for (const std::string& line : cardsim::DescribeReplay()) {
+    Require(!line.empty() && IsPrintable(line), "the replay is described in printable lines");
+    Require(!line.starts_with("at "), "the recording's own calls, in order, never diverge");
+  }
+  return 0;
+}

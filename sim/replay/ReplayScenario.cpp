@@ -1,0 +1,58 @@
+// The bank a recording makes: its cards as their first queries answered, the port driver as the
+// port reads found it.
+
+#include <algorithm>
+#include <utility>
+
+#include "sim/CardKind.h"
+#include "sim/Scenario.h"
+#include "sim/replay/Recording.h"
+
+namespace cardsim {
+
+namespace {
+
+CardSettings CardOf(const replay::Recording& recording, std::int32_t card) {
+  CardSettings settings;
+  const auto query = std::find_if(
+      recording.calls.begin(), recording.calls.end(),
+      [&](const replay::Call& call) { return call.op == "QueryCardInfo" && call.card == card; });
+  if (query == recording.calls.end()) {
+    settings.queryFails = true;  // nothing recorded says what the card is
+    return settings;
+  }
+  const replay::QueryAnswer& answer = query->query;
+  settings.deviceId = answer.deviceId;
+  settings.base = answer.base;
+  settings.queryFails = query->result == 0;
+  const auto end = std::find(answer.name.begin(), answer.name.end(), 0);
+  settings.name.assign(answer.name.begin(), end);
+  settings.cosGroups = CosGroupsOf(settings.deviceId);
+  settings.inputs.assign(std::size_t{settings.cosGroups} * 3, 0);
+  return settings;
+}
+
+LoadedScenario Replaying(replay::LoadedRecording read, ReplaySettings settings) {
+  if (!read.error.empty()) return {{}, std::move(read.error)};
+  LoadedScenario loaded;
+  Scenario& scenario = loaded.scenario;
+  for (std::size_t card = 0; card < read.recording.cards.size(); ++card)
+    scenario.cards.push_back(CardOf(read.recording, static_cast<std::int32_t>(card)));
+  scenario.portDriverMissing = read.recording.portDriverMissing;
+  settings.recording = std::make_shared<const replay::Recording>(std::move(read.recording));
+  scenario.replay = std::move(settings);
+  return loaded;
+}
+
+}  // namespace
+
+LoadedScenario ParseReplay(std::string_view text, std::string_view sourceName,
+                           ReplaySettings settings) {
+  return Replaying(replay::ParseRecording(text, sourceName), std::move(settings));
+}
+
+LoadedScenario ReadReplayFile(const std::string& path, ReplaySettings settings) {
+  return Replaying(replay::ReadRecordingFile(path), std::move(settings));
+}
+
+}  // namespace cardsim

@@ -1,0 +1,44 @@
+#pragma once
+
+// One card's recorded events on the bank's clock: when the next one falls due, at the replay's
+// speed, from the replay's start. Not thread-safe: the bank's mutex guards it with its card.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "sim/Scenario.h"
+#include "sim/replay/Recording.h"
+
+namespace cardsim::replay {
+
+class Timeline {
+ public:
+  Timeline(const ReplaySettings& settings, std::size_t card, std::int64_t startMs);
+
+  // Speed 0: each wait takes the next event at once, whenever it begins.
+  bool AsFastAsWaits() const { return speed_ == 0; }
+  // When the next event falls due; none at speed 0 or past the end.
+  std::optional<std::int64_t> NextDueMs() const;
+  // The next event, or null past the end; Advance() passes it (a loop starts over).
+  const Event* Next() const;
+  void Advance();
+
+  std::size_t Passed() const { return passed_; }
+  std::size_t Size() const { return events().size(); }
+
+ private:
+  const std::vector<Event>& events() const { return recording_->cards[card_].events; }
+
+  std::shared_ptr<const Recording> recording_;
+  std::size_t card_;
+  double speed_;
+  bool loop_;
+  std::int64_t startMs_;
+  std::size_t next_ = 0;
+  std::int64_t lapUs_ = 0;  // the recording's length times the laps done
+  std::size_t passed_ = 0;
+};
+
+}  // namespace cardsim::replay

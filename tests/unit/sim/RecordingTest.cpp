@@ -1,0 +1,179 @@
+// Reading recordings, and the scenario keys that replay one.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "sim/Scenario.h"
+#include "sim/replay/Recording.h"
+#include "tests/unit/sim/RecordingText.h"
+
+namespace {
+
+using cardsim::replay::Event;
+using cardsim::replay::ParseRecording;
+
+// One line of every kind the recorder writes.
+const std::string kEveryOperation = RecordingOf({
+    R"({"op":"GetNumCards","thread":1234,"call_us":10,"return_us":12,"result":4})",
+    R"({"op":"QueryCardInfo","thread":1234,"call_us":20,"return_us":25,"card":0,"nameSizeIn":256,"result":1,"deviceId":28672,"base":640,"nameSize":13,"name":"47656E65726963204361726400"})",
+    R"({"op":"WaitForIRQ","thread":1300,"call_us":900,"return_us":500900,"card":0,"result":1})",
+    R"({"op":"WaitForIRQ","thread":1300,"call_us":500950,"return_us":700000,"card":0,"result":0,"lastError":995})",
+    R"({"op":"COSWaitForIRQ","thread":1310,"call_us":1000,"return_us":300000,"card":1,"groups":1,"result":1,"data":"123456"})",
+    R"({"op":"AbortRequest","thread":1234,"call_us":699990,"return_us":699995,"card":0,"result":1})",
+    R"({"op":"WDGInit","thread":1234,"call_us":5,"return_us":6,"card":3,"result":1})",
+    R"({"op":"WDGHandleIRQ","thread":1234,"call_us":5,"return_us":6,"card":3,"action":2,"result":1})",
+    R"({"op":"WDGSetTimeout","thread":1234,"call_us":5,"return_us":6,"card":3,"time":2000.0,"clockRate":2.08333,"result":2000.0})",
+    R"({"op":"WDGSetResetDuration","thread":1234,"call_us":5,"return_us":6,"card":3,"duration":1.0,"clockRate":2.08333,"result":1.0})",
+    R"({"op":"WDGStart","thread":1234,"call_us":5,"return_us":6,"card":3,"result":1})",
+    R"({"op":"WDGPet","thread":1234,"call_us":5,"return_us":6,"card":3,"result":1})",
+    R"({"op":"WDGStop","thread":1234,"call_us":5,"return_us":6,"card":3,"result":1})",
+    R"({"op":"WDGReadTemp","thread":1234,"call_us":5,"return_us":6,"card":3,"result":36.5})",
+    R"({"op":"WDGReadStatus","thread":1234,"call_us":5,"return_us":6,"card":3,"result":5})",
+    R"({"op":"EmergencyReboot","thread":1234,"call_us":5,"return_us":6,"result":1})",
+    R"({"op":"InPortB","thread":1234,"call_us":5,"return_us":6,"port":97,"result":0})",
+    R"({"op":"OutPortB","thread":1234,"call_us":5,"return_us":6,"port":715,"value":0})",
+    R"({"note":"recording ended: the disk is full","at_us":800000})",
+});
+
+TEST(RecordingTest, EveryOperationTheRecorderWritesIsRead) {
+  const cardsim::replay::LoadedRecording loaded = ParseRecording(kEveryOperation, "rec");
+  ASSERT_EQ(loaded.error, "");
+  const cardsim::replay::Recording& recording = loaded.recording;
+  EXPECT_EQ(recording.started, "2026-12-21T04:10:00.123Z");
+  ASSERT_EQ(recording.cards.size(), 4U);
+  EXPECT_EQ(recording.calls.size(), 13U) << "every call but the waits and the ports";
+  EXPECT_EQ(recording.calls.front().op, "WDGInit") << "in the order they were made";
+  const auto query = std::find_if(recording.calls.begin(), recording.calls.end(),
+                                  [](const auto& call) { return call.op == "QueryCardInfo"; });
+  ASSERT_NE(query, recording.calls.end());
+  EXPECT_EQ(query->query.deviceId, 28672U);
+  EXPECT_EQ(query->query.nameSize, 13U);
+  EXPECT_EQ(std::string(query->query.name.begin(), query->query.name.end()),
+            std::string("Generic Card") + '\0');
+
+  ASSERT_EQ(recording.cards[0].waits.size(), 2U);
+  ASSERT_EQ(recording.cards[0].events.size(), 1U) << "an aborted wait is no event";
+  EXPECT_EQ(recording.cards[0].events[0].atUs, 500900);
+  ASSERT_EQ(recording.cards[1].events.size(), 1U);
+  EXPECT_EQ(recording.cards[1].events[0].kind, Event::Kind::Inputs);
+  EXPECT_EQ(recording.cards[1].events[0].inputs, (std::vector<std::uint8_t>{0x12, 0x34, 0x56}));
+  EXPECT_FALSE(recording.portDriverMissing);
+  EXPECT_EQ(recording.lengthUs, 700000);
+}
+
+struct BadCase {
+  std::string text;
+  std::string error;
+};
+
+std::string Header(std::string_view fields) { return "{" + std::string(fields) + "}\n"; }
+
+TEST(RecordingTest, AMistakeNamesItsLineAndWhatIsWrong) {
+  const std::string wait = R"("op":"WaitForIRQ","thread":1,"call_us":1,"return_us":2)";
+  const BadCase cases[] = {
+      {"", "rec:1: the file is empty; a recording starts with its header"},
+      {"port_driver_missing = true\n", "rec:1: not a JSON object"},
+      {Header(R"("format":"other","version":1)"),
+       "rec:1: the first line must name the format \"irqpanel-recording\""},
+      {Header(R"("format":"irqpanel-recording","version":2)"),
+       "rec:1: version 1 is the one this bank reads"},
+      {Header(R"("format":"irqpanel-recording","version":1,"started":"now","by":"me")"),
+       "rec:1: unknown field 'by'"},
+      {RecordingOf({"[1, 2]"}), "rec:2: not a JSON object"},
+      {RecordingOf({R"({"op":"GetNumCards")"}), "rec:2: not a JSON object"},
+      {RecordingOf({CallLine("GetNumCards", 0, 0, R"("result":1)"), ""}), "rec:3: an empty line"},
+      {RecordingOf({CallLine("Frob", 0, 0)}), "rec:2: unknown operation 'Frob'"},
+      {RecordingOf({"{" + wait + R"(,"result":1})"}), "rec:2: the line needs 'card'"},
+      {RecordingOf({"{" + wait + R"(,"card":"0","result":1})"}),
+       "rec:2: 'card' must be an integer"},
+      {RecordingOf({"{" + wait + R"(,"card":0,"result":1.5})"}),
+       "rec:2: 'result' must be an integer"},
+      {RecordingOf({"{" + wait + R"(,"card":0,"result":0})"}), "rec:2: the line needs 'lastError'"},
+      {RecordingOf({"{" + wait + R"(,"card":0,"result":1,"lastError":5})"}),
+       "rec:2: unknown field 'lastError'"},
+      {RecordingOf({CallLine("WaitForIRQ", 5, 4, R"("card":0,"result":1)")}),
+       "rec:2: 'return_us' comes before 'call_us'"},
+      {RecordingOf({CallLine("OutPortB", 0, 0, R"("port":97,"value":256)")}),
+       "rec:2: 'value' is outside 0..255"},
+      {RecordingOf({CallLine("OutPortB", 0, 0, R"("port":97,"value":1,"result":0)")}),
+       "rec:2: unknown field 'result'"},
+      {RecordingOf(
+           {CallLine("COSWaitForIRQ", 0, 1, R"("card":1,"groups":1,"result":1,"data":"12ab56")")}),
+       "rec:2: 'data' must be pairs of upper-case hexadecimal digits"},
+      {RecordingOf(
+           {CallLine("COSWaitForIRQ", 0, 1, R"("card":1,"groups":2,"result":1,"data":"123456")")}),
+       "rec:2: 'data' holds 3 bytes; 'groups' says 6 (3 a group)"},
+      {RecordingOf({CallLine(
+           "QueryCardInfo", 0, 1,
+           R"("card":0,"nameSizeIn":256,"result":1,"deviceId":1,"base":2,"nameSize":8,"name":"414200")")}),
+       "rec:2: 'name' holds 3 bytes; the smaller of 'nameSize' and 'nameSizeIn' is 8"},
+      {RecordingOf({CallLine("GetNumCards", 0, 0, R"("result":5000)")}),
+       "rec:2: GetNumCards answers 5000; the bank replays at most 1024 cards"},
+      {RecordingOf({R"({"note":"ok","at_us":1,"more":2})"}), "rec:2: unknown field 'more'"},
+      {RecordingOf({CallLine("GetNumCards", 0, 0, "\"result\":1,\"x\\ny\":1")}),
+       "rec:2: unknown field 'x y'"},
+  };
+  for (const BadCase& each : cases) {
+    SCOPED_TRACE(each.text);
+    EXPECT_EQ(ParseRecording(each.text, "rec").error, each.error);
+  }
+}
+
+TEST(RecordingTest, ARecordingIsToldFromAScenarioByItsFirstLine) {
+  EXPECT_TRUE(cardsim::replay::IsRecordingLine(kHeader));
+  EXPECT_TRUE(cardsim::replay::IsRecordingLine("  {"));
+  EXPECT_FALSE(cardsim::replay::IsRecordingLine("# a scenario"));
+  EXPECT_FALSE(cardsim::replay::IsRecordingLine("[[card]]"));
+  EXPECT_FALSE(cardsim::replay::IsRecordingLine(""));
+}
+
+TEST(RecordingTest, AScenarioReplaysARecordingFromItsOwnFolder) {
+  const TextFile recording("recorded.jsonl",
+                           RecordingOf({QueryLine(0, 0x7A20, 0x2C0, "Two"),
+                                        CallLine("GetNumCards", 0, 0, R"("result":2)")}));
+  const std::string name = std::filesystem::path(recording.Path()).filename().string();
+  const TextFile scenario("replay.toml",
+                          "replay = '" + name + "'\nreplay_speed = 0\nreplay_loop = true\n");
+  const cardsim::LoadedScenario loaded = cardsim::ReadScenarioFile(scenario.Path());
+  ASSERT_EQ(loaded.error, "");
+  ASSERT_EQ(loaded.scenario.cards.size(), 2U);
+  EXPECT_EQ(loaded.scenario.cards[0].name, "Two");
+  EXPECT_EQ(loaded.scenario.cards[0].cosGroups, 2U);
+  EXPECT_TRUE(loaded.scenario.cards[1].queryFails) << "a card no query of the recording names";
+  EXPECT_EQ(loaded.scenario.replay.speed, 0.0);
+  EXPECT_TRUE(loaded.scenario.replay.loop);
+
+  const TextFile bad("bad.jsonl", RecordingOf({CallLine("Frob", 0, 0)}));
+  const std::string badName = std::filesystem::path(bad.Path()).filename().string();
+  const TextFile badScenario("bad.toml", "replay = '" + badName + "'\n");
+  EXPECT_EQ(cardsim::ReadScenarioFile(badScenario.Path()).error,
+            bad.Path() + ":2: unknown operation 'Frob'");
+}
+
+TEST(RecordingTest, TheReplayKeysGoAlone) {
+  const BadCase cases[] = {
+      {"replay_speed = 2\n", "s.toml:1: 'replay_speed' needs a 'replay'"},
+      {"replay_loop = true\n", "s.toml:1: 'replay_loop' needs a 'replay'"},
+      {"replay = ''\n", "s.toml:1: 'replay' must name a recording's file"},
+      {"replay = 3\n", "s.toml:1: 'replay' must name a recording's file"},
+      {"replay = 'r'\nreplay_speed = -1\n", "s.toml:2: 'replay_speed' must be a number in 0..1000"},
+      {"replay = 'r'\nreplay_speed = 'fast'\n",
+       "s.toml:2: 'replay_speed' must be a number in 0..1000"},
+      {"replay = 'r'\nreplay_loop = 1\n", "s.toml:2: 'replay_loop' must be true or false"},
+      {"replay = 'r'\nport_driver_missing = true\n",
+       "s.toml:2: 'port_driver_missing' does not go with 'replay': the recording holds the bank"},
+      {"replay = 'r'\n[[card]]\ndevice_id = 1\nbase = 2\n",
+       "s.toml:2: 'card' does not go with 'replay': the recording holds the bank"},
+      {"replay_sped = 2\n", "s.toml:1: unknown key 'replay_sped'"},
+      {"replay = 'no-such-recording.jsonl'\n",
+       "no-such-recording.jsonl: cannot read the file (No such file or directory)"},
+  };
+  for (const BadCase& each : cases) {
+    SCOPED_TRACE(each.text);
+    EXPECT_EQ(cardsim::ParseScenario(each.text, "s.toml").error, each.error);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+// Run with CARDSIM_REPLAY naming the sample recording, on the real clock.
+
+#include <gtest/gtest.h>
+
+#include "driver/TALWDM.h"
+#include "sim/CardSimControl.h"
+#include "tests/support/BlockingCall.h"
+#include "tests/support/Query.h"
+
+namespace {
+
+TEST(ReplayEnvironmentTest, TheBankIsTheOneTheRecordingCardsimReplayNamesWasMadeOn) {
+  ASSERT_EQ(GetNumCards(), 3U);
+  EXPECT_EQ(QueryCardInfoOf(0).name, "Generic Card");
+  EXPECT_EQ(QueryCardInfoOf(1).deviceId, 0x7A10U);
+  const CardInfo watchdog = QueryCardInfoOf(2);
+  EXPECT_EQ(watchdog.name, "Watchdog Card");
+  EXPECT_EQ(watchdog.base, 0x300U);
+  const std::vector<std::string> replay = cardsim::DescribeReplay();
+  ASSERT_FALSE(replay.empty());
+  EXPECT_EQ(replay.front().rfind("replaying the recording started 2026-12-21T04:10:00.123Z at "
+                                 "speed 1, ",
+                                 0),
+            0U);
+  EXPECT_EQ(replay.back(), "no divergence");
+}
+
+TEST(ReplayEnvironmentTest, OnTheRealClockTheRecordedInterruptsCome) {
+  BlockingCall wait = StartWait(0);  // the sample's first interrupt comes 1.5 s in
+  EXPECT_EQ(wait.Get().value, 1U);
+}
+
+}  // namespace
