@@ -1,6 +1,7 @@
 // The panel under load: random clicks from a fixed seed on eight cards while a thread of the test
 // raises interrupts and input changes as fast as it can.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/storm/InterruptStorm.h"
@@ -25,6 +27,19 @@ constexpr std::uint32_t kSeed = 20240611;
 constexpr int kRounds = 1000;
 
 using StormTest = PanelTest;
+
+// The "Aborting IRQ detection..." of a log that no later "IRQ request aborted." answers. One
+// worker's end may answer two aborts: one that found it between two waits, and one that ended
+// the wait it began anyway. No driver call lets a worker look at the window and begin its wait
+// at once, so the first abort can come between the two, when nothing is pending yet.
+int UnansweredAborts(std::string_view log) {
+  int unanswered = 0;
+  for (const std::string& message : MessagesIn(log)) {
+    if (message == kAborting) ++unanswered;
+    if (message == kAborted) unanswered = std::max(unanswered - 2, 0);
+  }
+  return unanswered;
+}
 
 TEST_F(StormTest, EveryWorkerEndsWithExactlyOneFinalMessageInItsOwnCardsLog) {
   Open(StormBank());
@@ -92,9 +107,10 @@ TEST_F(StormTest, EveryWorkerEndsWithExactlyOneFinalMessageInItsOwnCardsLog) {
     EXPECT_EQ(messages[kAborted] + messages[kRefused] + messages[kDriverError],
               messages[kGenericStart] + messages[kCOSStart]);
     EXPECT_EQ(messages[kDriverError], 0);
-    // Every abort that found a wait or a worker between two waits ended at least one worker;
-    // one abort ends every worker of the card running at the time.
-    EXPECT_GE(messages[kAborted], messages[kAborting]);
+    // Every abort that found a wait or a worker between two waits ended at least one worker,
+    // whose "IRQ request aborted." follows; one abort ends every worker of the card running at
+    // the time.
+    EXPECT_EQ(UnansweredAborts(CardAt(card).Log), 0);
     // Each interrupt a wait took is counted once; a generic wait also counts the input changes
     // and watchdog time-outs it took.
     const InterruptStorm::Counts& storm =
