@@ -4,7 +4,6 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -12,9 +11,10 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <system_error>
+#include <utility>
 
 #include "sim/CardKind.h"
+#include "sim/FileText.h"
 #include "sim/ParserProblem.h"
 #include "sim/Scenario.h"
 
@@ -310,22 +310,9 @@ LoadedScenario ParseScenario(std::string_view text, std::string_view sourceName)
 }
 
 LoadedScenario ReadScenarioFile(const std::string& path) {
-  const auto cannotRead = [&](int error) {
-    return LoadedScenario{{},
-                          path + ": cannot read the file (" +
-                              std::error_code(error, std::generic_category()).message() + ")"};
-  };
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return cannotRead(errno);
-  std::string text;
-  char chunk[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
-  std::fclose(file);
-  if (failed) return cannotRead(error);
-  return ParseScenario(text, path);
+  FileText file = ReadFileText(path);
+  if (!file.text) return LoadedScenario{{}, std::move(file.problem)};
+  return ParseScenario(*file.text, path);
 }
 
 }  // namespace cardsim

@@ -2,15 +2,14 @@
 // instead of a replay that quietly differs from what the file says.
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
-#include <system_error>
+#include <utility>
 
 #include "driver/Operations.h"
+#include "sim/FileText.h"
 #include "sim/replay/Recording.h"
 
 namespace cardsim::replay {
@@ -420,22 +419,9 @@ LoadedRecording ParseRecording(std::string_view text, std::string_view sourceNam
 }
 
 LoadedRecording ReadRecordingFile(const std::string& path) {
-  const auto cannotRead = [&](int error) {
-    return LoadedRecording{{},
-                           path + ": cannot read the file (" +
-                               std::error_code(error, std::generic_category()).message() + ")"};
-  };
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return cannotRead(errno);
-  std::string text;
-  char chunk[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
-  std::fclose(file);
-  if (failed) return cannotRead(error);
-  return ParseRecording(text, path);
+  FileText file = ReadFileText(path);
+  if (!file.text) return LoadedRecording{{}, std::move(file.problem)};
+  return ParseRecording(*file.text, path);
 }
 
 }  // namespace cardsim::replay
