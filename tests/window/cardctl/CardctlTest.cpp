@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr DWORD kGenerousMs = 30000;
-
 // Nothing live: events come only from cardctl.
 constexpr const char* kBank = R"(
 [[card]]
@@ -45,17 +43,6 @@ void CollectOfClass(HWND window, const char* className, std::vector<HWND>& found
     if (_stricmp(ClassOf(child).c_str(), className) == 0) found.push_back(child);
     CollectOfClass(child, className, found);
   }
-}
-
-// Until `holds` or a generous time; whether it came to hold.
-template <typename Condition>
-bool Eventually(Condition holds) {
-  const ULONGLONG until = GetTickCount64() + kGenerousMs;
-  while (!holds()) {
-    if (GetTickCount64() > until) return false;
-    Sleep(20);
-  }
-  return true;
 }
 
 class CardctlTest : public ::testing::Test {

@@ -24,3 +24,15 @@ HWND FindDescendant(HWND window, const char* className, const std::string& text)
 // A user's click at the middle of the window, through the system's input queue; false unless
 // the window is what lies there.
 bool SendClick(HWND window);
+
+// Until `holds` or a generous time, looking every 20 ms; whether it came to hold.
+template <typename Condition>
+bool Eventually(Condition holds) {
+  constexpr ULONGLONG kGenerousMs = 30000;
+  const ULONGLONG until = GetTickCount64() + kGenerousMs;
+  while (!holds()) {
+    if (GetTickCount64() > until) return false;
+    Sleep(20);
+  }
+  return true;
+}

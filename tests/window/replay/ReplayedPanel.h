@@ -10,19 +10,6 @@
 
 #include "tests/window/panel/WindowQuery.h"
 
-inline constexpr DWORD kGenerousMs = 30000;
-
-// Until `holds` or a generous time; whether it came to hold.
-template <typename Condition>
-bool Eventually(Condition holds) {
-  const ULONGLONG until = GetTickCount64() + kGenerousMs;
-  while (!holds()) {
-    if (GetTickCount64() > until) return false;
-    Sleep(20);
-  }
-  return true;
-}
-
 inline HWND FirstOfClass(HWND window, const char* className) {
   for (HWND child : ChildrenOf(window)) {
     if (_stricmp(ClassOf(child).c_str(), className) == 0) return child;
