@@ -1,7 +1,6 @@
 #pragma once
 
-// The panel's data model, without the window: a card's record, its change-of-state bytes, and
-// the kinds of card the panel tells apart by device ID.
+// The panel's data model, without the window: a card's record and its change-of-state bytes.
 
 #include <array>
 #include <cstdint>
@@ -22,10 +21,3 @@ struct TCardData {
   std::string Log;
   std::uint32_t PetCount = 0;  // pet-phase ticks of the current timing test that found it running
 };
-
-// What the device ID says of a card; an ID of no known kind is a generic card.
-struct TCardKind {
-  std::uint32_t cosGroups = 0;  // change-of-state groups; 0 for the other kinds
-  bool isWatchdog = false;
-};
-TCardKind ClassifyCard(std::uint32_t deviceId);

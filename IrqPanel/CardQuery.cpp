@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "IrqPanel/CardText.h"
+#include "driver/DeviceKinds.h"
 #include "driver/TALWDM.h"
 
 namespace {
@@ -35,7 +36,8 @@ constexpr const char* kGenericHelpText =
 // The name a query returned: its reported length less the terminator, at most 255 characters,
 // and never past the first zero.
 std::string TakeName(const char* buffer, std::uint32_t nameSize) {
-  const std::size_t length = nameSize == 0 ? 0 : std::min<std::size_t>(nameSize - 1, kMaxNameLength);
+  const std::size_t length =
+      nameSize == 0 ? 0 : std::min<std::size_t>(nameSize - 1, kMaxNameLength);
   return std::string(buffer, strnlen(buffer, length));
 }
 
@@ -54,7 +56,7 @@ TCardQuery QueryCard(std::int32_t index) {
     return query;
   }
   TCardData& record = query.record;
-  const TCardKind kind = ClassifyCard(deviceId);
+  const driver::DeviceKind kind = driver::KindOfDevice(deviceId);
   record.Base = base;
   record.COSGroups = kind.cosGroups;
   record.COSData.assign(kind.cosGroups, TCOSGroup{});

@@ -1,18 +1,17 @@
 #include "IrqPanel/IRQThreadUnit.h"
 
+#include "driver/Errors.h"
 #include "driver/LastError.h"
 #include "driver/TALWDM.h"
 
 namespace {
-constexpr std::uint32_t kErrorOperationAborted = 995;
-constexpr std::uint32_t kErrorAlreadyPending = 1;
 
 // The worker's last log message for the OS error code of its failed wait.
 const char* IRQFinalMessage(std::uint32_t errorCode) {
   switch (errorCode) {
-    case kErrorOperationAborted:
+    case driver::kAborted:
       return "IRQ request aborted.";
-    case kErrorAlreadyPending:
+    case driver::kAlreadyPending:
       return "Error: this card already has a pending IRQ request. IRQ request aborted.";
     default:
       return "Some error occurred in the driver. IRQ request aborted.";
@@ -56,7 +55,7 @@ void TIRQThread::Execute() {
       mayWait = workers_->MayWait(CardNum, AbortRound);
     });
     if (!delivered) return;
-    if (!mayWait) ErrorCode = kErrorOperationAborted;
+    if (!mayWait) ErrorCode = driver::kAborted;
   }
   if (Terminated()) return;
   Synchronize([this] { form_.AddLog(CardNum, IRQFinalMessage(ErrorCode)); });

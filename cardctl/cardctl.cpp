@@ -23,10 +23,13 @@
 
 #include "cardctl/Ask.h"
 #include "sim/Scenario.h"
+#include "sim/Words.h"
 #include "sim/control/Protocol.h"
 #include "sim/replay/Recording.h"
 
 namespace {
+
+using cardsim::Plural;
 
 constexpr int kDone = 0;
 constexpr int kRefused = 1;
@@ -38,10 +41,6 @@ constexpr const char* kUsage =
     "       cardctl check FILE\n";
 
 void Print(std::FILE* to, const std::string& line) { std::fputs((line + "\n").c_str(), to); }
-
-std::string Plural(std::size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 bool HoldsRecording(const std::string& path) {
   std::ifstream file(path, std::ios::binary);

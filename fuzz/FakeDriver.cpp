@@ -1,10 +1,12 @@
 #include "fuzz/FakeDriver.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/DeviceKinds.h"
 #include "driver/KEVRA32.h"
 #include "driver/TALWDM.h"
 
@@ -18,6 +20,12 @@ constexpr std::uint8_t kWideCount = 0xFF;
 constexpr std::uint32_t kWideShare = 64;
 constexpr std::uint32_t kNameBufferSize = 256;
 constexpr std::uint32_t kSmallCounts = 65;
+
+constexpr auto kKnownDeviceIds = [] {
+  std::array<std::uint32_t, std::size(driver::kKnownDevices)> ids{};
+  for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = driver::kKnownDevices[i].deviceId;
+  return ids;
+}();
 
 constexpr std::uint8_t kWritesDeviceId = 1;
 constexpr std::uint8_t kWritesBase = 2;
@@ -70,7 +78,7 @@ std::uint32_t FakeDriver::Query(std::int32_t card, std::uint32_t* deviceId, std:
       answer.sizeGiven == kNameBufferSize && std::memcmp(name, kZeros, kNameBufferSize) == 0;
 
   answer.result = input_.Pick({0, 1});
-  const std::uint32_t id = input_.Pick({0x7A10, 0x7A18, 0x7A20, 0x7B00, 0x7B08, 0x7B10, 0x7B11});
+  const std::uint32_t id = input_.Pick(kKnownDeviceIds);
   const std::uint8_t flags = input_.Byte();
   const std::uint32_t baseAnswer = input_.Pick({0, 0x80, 0xFFF, 0x1000, 0xFFFFFFFF});
   const std::uint32_t length = input_.Word16() % (std::uint64_t{answer.sizeGiven} + 1);

@@ -27,9 +27,12 @@ class FuzzInput {
 
   // One byte picks: below the number of edge values, that edge value; otherwise the next four
   // bytes, so random input still covers the whole range.
-  std::uint32_t Pick(std::initializer_list<std::uint32_t> edges) {
+  std::uint32_t Pick(std::span<const std::uint32_t> edges) {
     const std::uint8_t choice = Byte();
-    return choice < edges.size() ? edges.begin()[choice] : Word32();
+    return choice < edges.size() ? edges[choice] : Word32();
+  }
+  std::uint32_t Pick(std::initializer_list<std::uint32_t> edges) {
+    return Pick(std::span(edges.begin(), edges.size()));
   }
 
  private:

@@ -4,7 +4,7 @@
 
 namespace recorder {
 
-std::size_t BufferLength(const Event& event, driver::Role role) {
+std::size_t BufferLength(const recording::Event& event, driver::Role role) {
   const auto& parameters = event.operation->parameters;
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     // The name: the length written back, within the size passed in.

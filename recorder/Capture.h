@@ -8,24 +8,22 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "driver/Errors.h"
 #include "driver/LastError.h"
 #include "driver/Operations.h"
 #include "driver/Values.h"
-#include "recorder/Event.h"
 #include "recorder/Platform.h"
 #include "recorder/RecorderApi.h"
 #include "recorder/Recording.h"
+#include "recording/Event.h"
 
 namespace recorder {
 
-// What a call of an operation the driver does not have answers, with this last error.
-inline constexpr std::uint32_t kOperationMissing = 127;
-
 // How many bytes of a NameBytes or GroupBytes buffer the call wrote, from the other values.
-CARDREC_API std::size_t BufferLength(const Event& event, driver::Role role);
+CARDREC_API std::size_t BufferLength(const recording::Event& event, driver::Role role);
 
 template <class T>
-void CaptureOutput(Event& event, std::size_t index, driver::Role role, T argument) {
+void CaptureOutput(recording::Event& event, std::size_t index, driver::Role role, T argument) {
   if constexpr (std::is_pointer_v<T>) {
     if (argument == nullptr) return;
     if (role == driver::Role::Out || role == driver::Role::SizeInOut) {
@@ -35,7 +33,7 @@ void CaptureOutput(Event& event, std::size_t index, driver::Role role, T argumen
 }
 
 template <class T>
-void CaptureBytes(Event& event, driver::Role role, T argument) {
+void CaptureBytes(recording::Event& event, driver::Role role, T argument) {
   if constexpr (std::is_pointer_v<T>) {
     if (argument == nullptr) return;
     if (role == driver::Role::NameBytes || role == driver::Role::GroupBytes) {
@@ -47,14 +45,14 @@ void CaptureBytes(Event& event, driver::Role role, T argument) {
 template <class Operation, class... Arguments>
 typename Operation::Result Pass(typename Operation::Function real, Arguments... arguments) {
   if (real != nullptr) return real(arguments...);
-  SetLastError(kOperationMissing);
+  SetLastError(driver::kMissingOperation);
   return typename Operation::Result();
 }
 
 // Hands the finished call to `recording`, with what it wrote back, and leaves the last error
 // as the call left it.
 template <class Operation, class... Arguments>
-void Hand(Recording& recording, Event& event, Arguments... arguments) {
+void Hand(Recording& recording, recording::Event& event, Arguments... arguments) {
   constexpr auto& parameters = Operation::kParameters;
   std::size_t index = 0;
   ((CaptureOutput(event, index, parameters[index].role, arguments), ++index), ...);
@@ -70,7 +68,7 @@ template <class Operation, class... Arguments>
 typename Operation::Result Capture(Recording& recording, typename Operation::Function real,
                                    Arguments... arguments) {
   using Result = typename Operation::Result;
-  Event event;
+  recording::Event event;
   event.operation = &driver::kDescription<Operation>;
   event.thread = CurrentThreadId();
   event.inputs = driver::InputsOf<Operation>(arguments...);

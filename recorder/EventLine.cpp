@@ -2,7 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "recording/Format.h"
+
 namespace recorder {
+
+using namespace recording;  // NOLINT(google-build-using-namespace): the format's names
 
 namespace {
 
@@ -36,7 +40,7 @@ const std::string& Written(const Line& line) {
   return text;
 }
 
-void AddInputs(Line& line, const Event& event) {
+void AddInputs(Line& line, const recording::Event& event) {
   const auto& parameters = event.operation->parameters;
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     const std::string name(parameters[i].name);
@@ -53,7 +57,7 @@ void AddInputs(Line& line, const Event& event) {
         line[name] = value.real;
         break;
       case Role::SizeInOut:
-        line[name + "In"] = value.integer;
+        line[InputField(parameters[i])] = value.integer;
         break;
       case Role::Out:
       case Role::NameBytes:
@@ -63,7 +67,7 @@ void AddInputs(Line& line, const Event& event) {
   }
 }
 
-void AddOutputs(Line& line, const Event& event) {
+void AddOutputs(Line& line, const recording::Event& event) {
   const auto& parameters = event.operation->parameters;
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     const std::string name(parameters[i].name);
@@ -87,44 +91,43 @@ void AddOutputs(Line& line, const Event& event) {
 const std::string& HeaderLine(const std::string& started, const std::string& talwdmPath,
                               const std::string& kevra32Path) {
   Line line;
-  line["format"] = kFormatName;
-  line["version"] = kFormatVersion;
-  line["started"] = started;
-  line["clock"] = "us since start, monotonic high-resolution";
-  line["TALWDM"] = talwdmPath;
-  line["KEVRA32"] = kevra32Path;
+  line[header::kFormat] = kFormatName;
+  line[header::kVersion] = kFormatVersion;
+  line[header::kStarted] = started;
+  line[header::kClock] = header::kClockText;
+  line[header::kTalwdm] = talwdmPath;
+  line[header::kKevra32] = kevra32Path;
   return Written(line);
 }
 
-const std::string& EventLine(const Event& event) {
+const std::string& EventLine(const recording::Event& event) {
   thread_local Line line = Line::object();
   line.clear();
-  line["op"] = std::string(event.operation->name);
-  line["thread"] = event.thread;
-  line["call_us"] = event.callUs;
-  line["return_us"] = event.returnUs;
+  line[call::kOp] = std::string(event.operation->name);
+  line[call::kThread] = event.thread;
+  line[call::kCallUs] = event.callUs;
+  line[call::kReturnUs] = event.returnUs;
   AddInputs(line, event);
   switch (event.operation->result) {
     case driver::ResultKind::Integer:
-      line["result"] = event.result.integer;
+      line[call::kResult] = event.result.integer;
       break;
     case driver::ResultKind::Real:
-      line["result"] = event.result.real;
+      line[call::kResult] = event.result.real;
       break;
     case driver::ResultKind::None:
       break;
   }
   AddOutputs(line, event);
-  if (event.operation->call == driver::Call::Waits && event.result.integer == 0) {
-    line["lastError"] = event.lastError;
-  }
+  if (KeepsLastError(*event.operation, event.result.integer))
+    line[call::kLastError] = event.lastError;
   return Written(line);
 }
 
-const std::string& NoteLine(const Note& note) {
+const std::string& NoteLine(const recording::Note& note) {
   Line line;
-  line["note"] = note.text;
-  line["at_us"] = note.atUs;
+  line[note::kText] = note.text;
+  line[note::kAtUs] = note.atUs;
   return Written(line);
 }
 

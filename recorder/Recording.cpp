@@ -14,8 +14,8 @@ namespace {
 constexpr auto kFlushEvery = std::chrono::milliseconds(5);
 
 struct LineOf {
-  const std::string& operator()(const Event& event) const { return EventLine(event); }
-  const std::string& operator()(const Note& note) const { return NoteLine(note); }
+  const std::string& operator()(const recording::Event& event) const { return EventLine(event); }
+  const std::string& operator()(const recording::Note& note) const { return NoteLine(note); }
 };
 
 }  // namespace
@@ -39,7 +39,7 @@ Recording::~Recording() {
   writer_.join();
 }
 
-void Recording::Add(Event&& event) {
+void Recording::Add(recording::Event&& event) {
   const std::lock_guard lock(queueMutex_);
   if (ended_) return;
   Batch& queued = batches_[queue_];
@@ -53,7 +53,7 @@ void Recording::Add(Event&& event) {
 void Recording::AddNote(std::string text) {
   const std::int64_t atUs = NowUs();
   const std::lock_guard lock(queueMutex_);
-  if (!ended_) batches_[queue_].entries.emplace_back(Note{std::move(text), atUs});
+  if (!ended_) batches_[queue_].entries.emplace_back(recording::Note{std::move(text), atUs});
 }
 
 void Recording::RunWriter() {

@@ -17,10 +17,10 @@
 #include <variant>
 #include <vector>
 
-#include "recorder/Event.h"
 #include "recorder/Output.h"
 #include "recorder/Platform.h"
 #include "recorder/RecorderApi.h"
+#include "recording/Event.h"
 #include "threading/Mutex.h"
 
 namespace recorder {
@@ -40,7 +40,7 @@ class CARDREC_API Recording {
 
   // Microseconds since the recording started.
   std::int64_t NowUs() const { return MonotonicUs() - startUs_; }
-  void Add(Event&& event);
+  void Add(recording::Event&& event);
   void AddNote(std::string text);
   // At the process's exit, when every other thread is gone, wherever it was: writes, in
   // order, every event that had not reached the file, taking no lock. Only a batch the
@@ -49,7 +49,7 @@ class CARDREC_API Recording {
   void WriteAtExit();
 
  private:
-  using Entry = std::variant<Event, Note>;
+  using Entry = std::variant<recording::Event, recording::Note>;
 
   struct Batch {
     std::vector<Entry> entries;

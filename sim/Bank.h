@@ -4,7 +4,9 @@
 // call trace, behind one mutex. There is one per process, made at first use and never destroyed,
 // so no destructor at exit races a thread still blocked in it.
 //
-// On Windows it lives in cardsim.dll, and TALWDM.dll and KEVRA32.dll call into it.
+// On Windows it lives in cardsim.dll, and TALWDM.dll and KEVRA32.dll call into it. Its faces
+// are in files named after their callers: BankDriverCalls.cpp (the driver's operations),
+// BankControlCalls.cpp (the control API); Bank.cpp is the engine under both.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +31,8 @@ namespace cardsim {
 
 class CARDSIM_API Bank {
  public:
-  // Made from the file CARDSIM_SCENARIO names, or the demo bank when it is not set.
+  // Made from the recording CARDSIM_REPLAY names, or the scenario file CARDSIM_SCENARIO
+  // names, or the demo bank when neither is set.
   static Bank& Get();
 
   Bank(const Bank&) = delete;
@@ -144,6 +147,8 @@ class CARDSIM_API Bank {
   std::uint32_t Block(Lock& lock, Card& card, const std::shared_ptr<Waiter>& waiter);
   // A wait that fails before it blocks, counted as the card's.
   static std::uint32_t WaitFailed(Card& card, std::uint32_t error);
+  // Leaves `error` as the caller's last error; 0, a failed call's result.
+  static std::uint32_t Fail(std::uint32_t error);
 
   threading::Mutex mutex_;
   // Everything below is guarded by mutex_.

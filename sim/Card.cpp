@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "sim/CardKind.h"
+#include "driver/DeviceKinds.h"
 
 namespace cardsim {
 
@@ -34,7 +34,7 @@ void End(std::shared_ptr<Waiter> waiter, Waiter::Outcome outcome, Wakeups& woken
 
 Card::Card(CardSettings settings, std::int64_t nowMs)
     : settings_(std::move(settings)),
-      isWatchdog_(IsWatchdogDevice(settings_.deviceId)),
+      isWatchdog_(driver::KindOfDevice(settings_.deviceId).isWatchdog),
       nextIrqUs_(nowMs * 1000 + settings_.irqPeriodUs),
       nextInputMs_(nowMs + settings_.inputPeriodMs),
       waitsToFault_(settings_.failWaitNth),

@@ -114,7 +114,7 @@ class Card {
   // When the card's next timed event falls due (late completions, generators, the watchdog's
   // time-out), if any, in microseconds: interrupts may come faster than one a millisecond.
   std::optional<std::int64_t> NextDueUs() const;
-  // Runs the event NextDueMs names; ties go to late completions, then the time-out, then
+  // Runs the event NextDueUs names; ties go to late completions, then the time-out, then
   // interrupts, then inputs.
   void RunNextEvent(Wakeups& woken);
 

@@ -1,9 +1,10 @@
-// The bank a program gets without CARDSIM_SCENARIO: one card of each kind, all of them live.
+// The bank a program gets without CARDSIM_SCENARIO or CARDSIM_REPLAY: one card of each kind,
+// all of them live.
 
 #include <string>
 #include <utility>
 
-#include "sim/CardKind.h"
+#include "driver/DeviceKinds.h"
 #include "sim/Scenario.h"
 
 namespace cardsim {
@@ -15,7 +16,7 @@ CardSettings MakeCard(std::uint32_t deviceId, std::uint32_t base, std::string na
   card.deviceId = deviceId;
   card.base = base;
   card.name = std::move(name);
-  card.cosGroups = CosGroupsOf(deviceId);
+  card.cosGroups = driver::KindOfDevice(deviceId).cosGroups;
   card.inputs.assign(std::size_t{card.cosGroups} * 3, 0);
   return card;
 }

@@ -13,10 +13,11 @@
 #include <string_view>
 #include <utility>
 
-#include "sim/CardKind.h"
+#include "driver/DeviceKinds.h"
 #include "sim/FileText.h"
 #include "sim/ParserProblem.h"
 #include "sim/Scenario.h"
+#include "sim/Words.h"
 
 namespace cardsim {
 
@@ -39,13 +40,6 @@ constexpr Limits kGroups{1, 255, "1..255"};
 constexpr Limits kNonzeroWord{1, 0xFFFFFFFF, "1..0xFFFFFFFF"};
 
 std::uint32_t LineOf(const toml::node& node) { return node.source().begin.line; }
-
-std::string Quoted(std::string_view key) {
-  std::string quoted(1, '\'');
-  quoted.append(key);
-  quoted += '\'';
-  return quoted;
-}
 
 Check ReadBool(const toml::node& node, std::string_view key, bool& out) {
   const auto* value = node.as_boolean();
@@ -160,7 +154,7 @@ Check ReadCard(const toml::table& table, std::uint32_t line, CardSettings& card)
 
   if (!deviceId) return Problem{line, "the card needs a 'device_id'"};
   if (!base) return Problem{line, "the card needs a 'base'"};
-  const std::uint32_t idGroups = CosGroupsOf(card.deviceId);
+  const std::uint32_t idGroups = driver::KindOfDevice(card.deviceId).cosGroups;
   if (cosGroups && idGroups == 0) {
     return Problem{LineOf(*cosGroups), "'cos_groups' needs a change-of-state device ID"};
   }

@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "sim/Words.h"
+
 namespace cardsim::control {
 
 namespace {
@@ -30,14 +32,6 @@ std::string_view WithoutHexPrefix(std::string_view text) {
 std::string Clipped(std::string_view token) {
   std::string clipped(token.substr(0, kLongestQuoted));
   return token.size() > kLongestQuoted ? clipped + "..." : clipped;
-}
-
-std::string Quoted(std::string_view token) {
-  // Built up in place: GCC 12 sees a false overlap in "'" + text (-Wrestrict).
-  std::string quoted(1, '\'');
-  quoted.append(Clipped(token));
-  quoted += '\'';
-  return quoted;
 }
 
 std::optional<std::string_view> Arguments::Next() {

@@ -56,7 +56,4 @@ class Arguments {
   std::string problem_;
 };
 
-// A token of the client's for a message: quoted, and cut when long.
-std::string Quoted(std::string_view token);
-
 }  // namespace cardsim::control

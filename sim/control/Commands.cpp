@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "sim/CardSimControl.h"
+#include "sim/Words.h"
 #include "sim/control/Arguments.h"
 #include "sim/control/Protocol.h"
 
@@ -37,19 +38,6 @@ Lines Error(const std::string& problem) { return {std::string(kErrorPrefix) + pr
 }
 
 std::string Hex(std::uint32_t value) { return Format("0x%X", static_cast<unsigned>(value)); }
-
-std::string Plural(std::uint32_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-// Text of the bank's own for one line of an answer: a scenario's escapes can put any
-// character into a name.
-std::string Printable(std::string_view text) {
-  std::string printable(text);
-  std::replace_if(
-      printable.begin(), printable.end(), [](char c) { return c < 0x20 || c >= 0x7F; }, '?');
-  return printable;
-}
 
 std::string Kind(const CardsimCardState& state) {
   if (state.watchdog != 0) return "watchdog";

@@ -8,8 +8,12 @@
 #include <span>
 #include <utility>
 
+#include "driver/Errors.h"
+#include "driver/KEVRA32.h"
 #include "driver/Operations.h"
+#include "recording/Format.h"
 #include "sim/FileText.h"
+#include "sim/Words.h"
 #include "sim/replay/Recording.h"
 
 namespace cardsim::replay {
@@ -18,13 +22,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::string_view kFormat = "irqpanel-recording";
-constexpr std::int64_t kVersion = 1;
 constexpr std::uint32_t kMostCards = 1024;
-constexpr std::uint16_t kPortDriverMissing = 0xAA55;
-// Failed waits the replaying bank answers itself: an abort, and a second request on a card.
-constexpr std::uint32_t kAborted = 995;
-constexpr std::uint32_t kBusy = 1;
 
 enum class Type { Card, Word, Byte, Number, Hex };
 
@@ -64,7 +62,7 @@ Operation OperationOf(const driver::Description& description) {
         operation.fields.push_back({name, Type::Byte});
         break;
       case Role::SizeInOut:
-        operation.fields.push_back({name + "In", Type::Word});
+        operation.fields.push_back({recording::InputField(parameter), Type::Word});
         operation.fields.push_back({name, Type::Word});
         break;
       case Role::NameBytes:
@@ -75,7 +73,8 @@ Operation OperationOf(const driver::Description& description) {
   }
   if (description.result != driver::ResultKind::None) {
     operation.fields.push_back(
-        {"result", description.result == driver::ResultKind::Real ? Type::Number : Type::Word});
+        {std::string(recording::call::kResult),
+         description.result == driver::ResultKind::Real ? Type::Number : Type::Word});
   }
   return operation;
 }
@@ -90,18 +89,8 @@ const std::vector<Operation>& Operations() {
   return operations;
 }
 
-constexpr std::string_view kTimes[] = {"thread", "call_us", "return_us"};
-
-// A name from the file, fit for one line of a message.
-std::string Quoted(std::string_view text) {
-  constexpr std::size_t kLongest = 40;
-  std::string quoted(text.substr(0, kLongest));
-  std::replace_if(
-      quoted.begin(), quoted.end(),
-      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, ' ');
-  if (text.size() > kLongest) quoted += "...";
-  return "'" + quoted + "'";
-}
+constexpr std::string_view kTimes[] = {recording::call::kThread, recording::call::kCallUs,
+                                       recording::call::kReturnUs};
 
 struct Problem {
   std::string text;
@@ -196,17 +185,19 @@ std::int64_t Word(LineFields& fields, std::string_view name) {
 }
 
 void ReadHeader(LineFields& fields, Recording& recording) {
-  constexpr std::string_view kKnown[] = {"format", "version", "started",
-                                         "clock",  "TALWDM",  "KEVRA32"};
-  if (fields.Text("format") != kFormat) {
-    fields.Fail("the first line must name the format \"" + std::string(kFormat) + "\"");
+  using namespace recording::header;  // NOLINT(google-build-using-namespace): the header's names
+  constexpr std::string_view kKnown[] = {kFormat, kVersion, kStarted, kClock, kTalwdm, kKevra32};
+  if (fields.Text(kFormat) != recording::kFormatName) {
+    fields.Fail("the first line must name the format \"" + std::string(recording::kFormatName) +
+                "\"");
     return;
   }
-  if (fields.Integer("version", 0, 0x7FFFFFFF) != kVersion && !fields.problem) {
-    fields.Fail("version " + std::to_string(kVersion) + " is the one this bank reads");
+  if (fields.Integer(kVersion, 0, 0x7FFFFFFF) != recording::kFormatVersion && !fields.problem) {
+    fields.Fail("version " + std::to_string(recording::kFormatVersion) +
+                " is the one this bank reads");
   }
-  recording.started = fields.Text("started");
-  for (const std::string_view name : {"clock", "TALWDM", "KEVRA32"})
+  recording.started = fields.Text(kStarted);
+  for (const std::string_view name : {kClock, kTalwdm, kKevra32})
     if (fields.Has(name)) fields.Text(name);
   fields.OnlyThese(kKnown);
 }
@@ -229,14 +220,14 @@ struct CallValues {
 
 // Reads the fields of a call of `operation`; false with the problem kept in `fields`.
 bool ReadCall(const Operation& operation, LineFields& fields, CallValues& values) {
-  fields.Integer("thread", 0, 0xFFFFFFFF);
-  values.callUs = fields.Integer("call_us", 0, INT64_MAX);
-  values.returnUs = fields.Integer("return_us", 0, INT64_MAX);
+  fields.Integer(recording::call::kThread, 0, 0xFFFFFFFF);
+  values.callUs = fields.Integer(recording::call::kCallUs, 0, INT64_MAX);
+  values.returnUs = fields.Integer(recording::call::kReturnUs, 0, INT64_MAX);
   if (!fields.problem && values.returnUs < values.callUs)
     fields.Fail("'return_us' comes before 'call_us'");
 
   std::vector<std::string_view> known(std::begin(kTimes), std::end(kTimes));
-  known.emplace_back("op");
+  known.emplace_back(recording::call::kOp);
   for (const Field& field : operation.fields) {
     known.push_back(field.name);
     std::int64_t& integer = values.integers[field.name];
@@ -257,12 +248,12 @@ bool ReadCall(const Operation& operation, LineFields& fields, CallValues& values
         values.bytes = fields.Bytes(field.name);
         break;
     }
-    if (field.name == "result" && field.type != Type::Number)
+    if (field.name == recording::call::kResult && field.type != Type::Number)
       values.result = static_cast<double>(integer);
   }
   if (operation.isWait && values.result == 0) {
-    known.emplace_back("lastError");
-    values.lastError = static_cast<std::uint32_t>(Word(fields, "lastError"));
+    known.emplace_back(recording::call::kLastError);
+    values.lastError = static_cast<std::uint32_t>(Word(fields, recording::call::kLastError));
   }
   fields.OnlyThese(known);
   return !fields.problem;
@@ -278,7 +269,8 @@ class Builder {
     lengthUs_ = std::max(lengthUs_, values.returnUs);
     const std::string_view op = operation.name;
     if (op == "InPortB") {
-      portDriverMissing_ = portDriverMissing_ || values.Word("result") == kPortDriverMissing;
+      portDriverMissing_ =
+          portDriverMissing_ || values.Word(recording::call::kResult) == kPortDriverMissing;
     } else if (op == "OutPortB") {
       // The bank keeps the ports itself.
     } else if (operation.isWait) {
@@ -319,7 +311,8 @@ class Builder {
     if (!values.lastError) {
       recorded.events.push_back({changeOfState ? Event::Kind::Inputs : Event::Kind::Interrupt,
                                  values.returnUs, std::move(values.bytes), 0});
-    } else if (*values.lastError != kAborted && *values.lastError != kBusy) {
+    } else if (*values.lastError != driver::kAborted &&
+               *values.lastError != driver::kAlreadyPending) {
       recorded.events.push_back({Event::Kind::Failure, values.returnUs, {}, *values.lastError});
     }
   }
@@ -345,11 +338,11 @@ class Builder {
     }
     if (op == "GetNumCards" && !cardCount_) {
       if (values.result > kMostCards) {
-        fields.Fail("GetNumCards answers " + std::to_string(values.Word("result")) +
+        fields.Fail("GetNumCards answers " + std::to_string(values.Word(recording::call::kResult)) +
                     "; the bank replays at most " + std::to_string(kMostCards) + " cards");
         return;
       }
-      cardCount_ = values.Word("result");
+      cardCount_ = values.Word(recording::call::kResult);
     }
     calls_.push_back(std::move(call));
   }
@@ -363,14 +356,14 @@ class Builder {
 
 // One line after the header: a call, or a note of the recorder's own.
 void ReadLine(const Json& object, std::uint32_t line, Builder& builder, LineFields& fields) {
-  if (object.contains("note")) {
-    constexpr std::string_view kKnown[] = {"note", "at_us"};
-    fields.Text("note");
-    fields.Integer("at_us", 0, INT64_MAX);
+  if (object.contains(recording::note::kText)) {
+    constexpr std::string_view kKnown[] = {recording::note::kText, recording::note::kAtUs};
+    fields.Text(recording::note::kText);
+    fields.Integer(recording::note::kAtUs, 0, INT64_MAX);
     fields.OnlyThese(kKnown);
     return;
   }
-  const std::string op = fields.Text("op");
+  const std::string op = fields.Text(recording::call::kOp);
   if (fields.problem) return;
   const auto operation = std::find_if(Operations().begin(), Operations().end(),
                                       [&](const Operation& known) { return known.name == op; });

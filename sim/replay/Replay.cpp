@@ -4,16 +4,14 @@
 #include <cstdio>
 #include <iterator>
 
+#include "sim/Words.h"
+
 namespace cardsim::replay {
 
 namespace {
 
 // A long replay that keeps diverging keeps its first divergences and counts the rest.
 constexpr std::size_t kMostDivergences = 100;
-
-std::string Plural(std::size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 std::string At(const Call& call) {
   return CallName(call.op, call.card) + " (line " + std::to_string(call.line) + ")";
@@ -23,13 +21,6 @@ std::string WaitName(const Wait& wait, std::int32_t card) {
   std::string name = CallName(wait.op, card);
   if (wait.op == "COSWaitForIRQ") name.insert(name.size() - 1, ", " + std::to_string(wait.groups));
   return name;
-}
-
-// The recorder writes what the file held; a line for a person shows only printable ASCII.
-std::string Printable(std::string text) {
-  std::replace_if(
-      text.begin(), text.end(), [](char c) { return c < 0x20 || c >= 0x7F; }, '?');
-  return text;
 }
 
 }  // namespace

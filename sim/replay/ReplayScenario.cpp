@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "sim/CardKind.h"
+#include "driver/DeviceKinds.h"
 #include "sim/Scenario.h"
 #include "sim/replay/Recording.h"
 
@@ -27,7 +27,7 @@ CardSettings CardOf(const replay::Recording& recording, std::int32_t card) {
   settings.queryFails = query->result == 0;
   const auto end = std::find(answer.name.begin(), answer.name.end(), 0);
   settings.name.assign(answer.name.begin(), end);
-  settings.cosGroups = CosGroupsOf(settings.deviceId);
+  settings.cosGroups = driver::KindOfDevice(settings.deviceId).cosGroups;
   settings.inputs.assign(std::size_t{settings.cosGroups} * 3, 0);
   return settings;
 }

@@ -113,7 +113,7 @@ TEST(RecordingTest, AMistakeNamesItsLineAndWhatIsWrong) {
        "rec:2: GetNumCards answers 5000; the bank replays at most 1024 cards"},
       {RecordingOf({R"({"note":"ok","at_us":1,"more":2})"}), "rec:2: unknown field 'more'"},
       {RecordingOf({CallLine("GetNumCards", 0, 0, "\"result\":1,\"x\\ny\":1")}),
-       "rec:2: unknown field 'x y'"},
+       "rec:2: unknown field 'x?y'"},
   };
   for (const BadCase& each : cases) {
     SCOPED_TRACE(each.text);

@@ -1,7 +1,7 @@
 #pragma once
 
-// What one call hands to the recording: everything its line holds, captured on the caller's
-// thread and written out by the writer thread.
+// What a recording holds of one call: everything its line holds. The recorder captures it on the
+// caller's thread and writes it; the bank's reader reads it back.
 
 #include <array>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include "driver/Operations.h"
 #include "driver/Values.h"
 
-namespace recorder {
+namespace recording {
 
 struct Event {
   const driver::Description* operation = nullptr;
@@ -27,10 +27,10 @@ struct Event {
   std::uint32_t lastError = 0;  // right after the call
 };
 
-// The recorder's own words.
+// The recorder's own words, at a moment of the recording.
 struct Note {
   std::string text;
   std::int64_t atUs = 0;
 };
 
-}  // namespace recorder
+}  // namespace recording
