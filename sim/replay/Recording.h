@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/replay/RecordingReader.h"
+
 namespace cardsim::replay {
 
 // What QueryCardInfo gave: the outputs as returned, and the name bytes it wrote.
@@ -60,10 +62,13 @@ struct Recording {
   std::int64_t lengthUs = 0;        // the last return in the recording
 };
 
-// What reading gave: the recording, or the one line "name:LINE: problem" that says why not.
+// What reading gave: the recording, or the one line "name:LINE: problem" that says why not;
+// and the reader's warnings and the recorder's notes.
 struct LoadedRecording {
   Recording recording;
   std::string error;
+  std::vector<std::string> warnings;
+  std::vector<PlacedNote> notes;
 };
 
 // Whether a file whose first line this is holds a recording rather than a scenario: a JSON

@@ -1,0 +1,157 @@
+// The recording as replay needs it, made from the calls the reader reads.
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "driver/Errors.h"
+#include "driver/KEVRA32.h"
+#include "driver/Operations.h"
+#include "recording/Format.h"
+#include "sim/FileText.h"
+#include "sim/replay/Recording.h"
+#include "sim/replay/RecordingReader.h"
+
+namespace cardsim::replay {
+
+namespace {
+
+constexpr std::uint32_t kMostCards = 1024;
+
+// The value of a parameter of the event's operation, by its name.
+std::size_t IndexOf(const driver::Description& operation, std::string_view name) {
+  const auto& parameters = operation.parameters;
+  return static_cast<std::size_t>(
+      std::find_if(parameters.begin(), parameters.end(),
+                   [&](const driver::Parameter& parameter) { return parameter.name == name; }) -
+      parameters.begin());
+}
+
+std::int64_t Input(const recording::Event& event, std::string_view name) {
+  return event.inputs[IndexOf(*event.operation, name)].integer;
+}
+
+std::uint32_t Output(const recording::Event& event, std::string_view name) {
+  return static_cast<std::uint32_t>(event.outputs[IndexOf(*event.operation, name)].value_or(0));
+}
+
+double Result(const recording::Event& event) {
+  return event.operation->result == driver::ResultKind::Real
+             ? event.result.real
+             : static_cast<double>(event.result.integer);
+}
+
+std::vector<std::uint8_t> Bytes(const recording::Event& event) {
+  const std::string& bytes = event.bytes.value_or(std::string());
+  return {bytes.begin(), bytes.end()};
+}
+
+// Collects the calls into a recording.
+class Builder {
+ public:
+  std::string Add(const recording::Event& event, std::uint32_t line) {
+    lengthUs_ = std::max(lengthUs_, event.returnUs);
+    const std::string_view op = event.operation->name;
+    if (op == "InPortB") {
+      portDriverMissing_ = portDriverMissing_ || event.result.integer == kPortDriverMissing;
+    } else if (op == "OutPortB") {
+      // The bank keeps the ports itself.
+    } else if (event.operation->call == driver::Call::Waits) {
+      AddWait(op, event, line);
+    } else {
+      return AddCall(op, event, line);
+    }
+    return {};
+  }
+
+  Recording Finish(Recording recording) {
+    const auto byCall = [](const auto& a, const auto& b) { return a.callUs < b.callUs; };
+    std::stable_sort(calls_.begin(), calls_.end(), byCall);
+    recording.calls = std::move(calls_);
+    recording.cards.resize(cardCount_.value_or(0));
+    for (auto& [index, card] : cards_) {
+      if (index < 0 || static_cast<std::size_t>(index) >= recording.cards.size()) continue;
+      std::stable_sort(card.waits.begin(), card.waits.end(), byCall);
+      std::stable_sort(card.events.begin(), card.events.end(),
+                       [](const Event& a, const Event& b) { return a.atUs < b.atUs; });
+      recording.cards[static_cast<std::size_t>(index)] = std::move(card);
+    }
+    recording.portDriverMissing = portDriverMissing_;
+    recording.lengthUs = lengthUs_;
+    return recording;
+  }
+
+ private:
+  void AddWait(std::string_view op, const recording::Event& event, std::uint32_t line) {
+    const bool changeOfState = op == "COSWaitForIRQ";
+    const auto groups = changeOfState ? static_cast<std::uint32_t>(Input(event, "groups")) : 0;
+    RecordedCard& recorded = cards_[static_cast<std::int32_t>(Input(event, "card"))];
+    recorded.waits.push_back({std::string(op), groups, line, event.callUs});
+    if (event.result.integer != 0) {
+      recorded.events.push_back({changeOfState ? Event::Kind::Inputs : Event::Kind::Interrupt,
+                                 event.returnUs, Bytes(event), 0});
+    } else if (event.lastError != driver::kAborted && event.lastError != driver::kAlreadyPending) {
+      recorded.events.push_back({Event::Kind::Failure, event.returnUs, {}, event.lastError});
+    }
+  }
+
+  std::string AddCall(std::string_view op, const recording::Event& event, std::uint32_t line) {
+    const std::size_t card = IndexOf(*event.operation, "card");
+    Call call{std::string(op),
+              card < event.operation->parameters.size()
+                  ? static_cast<std::int32_t>(event.inputs[card].integer)
+                  : -1,
+              line,
+              event.callUs,
+              Result(event),
+              {}};
+    if (op == "QueryCardInfo") {
+      call.query = {Output(event, "deviceId"), Output(event, "base"), Output(event, "nameSize"),
+                    Bytes(event)};
+    }
+    if (op == "GetNumCards" && !cardCount_) {
+      const auto count = static_cast<std::uint32_t>(event.result.integer);
+      if (count > kMostCards) {
+        return "GetNumCards answers " + std::to_string(count) + "; the bank replays at most " +
+               std::to_string(kMostCards) + " cards";
+      }
+      cardCount_ = count;
+    }
+    calls_.push_back(std::move(call));
+    return {};
+  }
+
+  std::vector<Call> calls_;
+  std::map<std::int32_t, RecordedCard> cards_;
+  std::optional<std::uint32_t> cardCount_;
+  bool portDriverMissing_ = false;
+  std::int64_t lengthUs_ = 0;
+};
+
+}  // namespace
+
+bool IsRecordingLine(std::string_view firstLine) {
+  const std::size_t start = firstLine.find_first_not_of(" \t\r");
+  return start != std::string_view::npos && firstLine[start] == '{';
+}
+
+LoadedRecording ParseRecording(std::string_view text, std::string_view sourceName) {
+  Builder builder;
+  RecordingLines lines = ReadRecordingLines(
+      text, sourceName,
+      [&](const recording::Event& event, std::uint32_t line) { return builder.Add(event, line); });
+  if (!lines.error.empty()) return LoadedRecording{{}, std::move(lines.error), {}, {}};
+  Recording recording;
+  recording.started = std::move(lines.header.started);
+  return {
+      builder.Finish(std::move(recording)), {}, std::move(lines.warnings), std::move(lines.notes)};
+}
+
+LoadedRecording ReadRecordingFile(const std::string& path) {
+  FileText file = ReadFileText(path);
+  if (!file.text) return LoadedRecording{{}, std::move(file.problem), {}, {}};
+  return ParseRecording(*file.text, path);
+}
+
+}  // namespace cardsim::replay
