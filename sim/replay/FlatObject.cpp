@@ -256,9 +256,8 @@ std::string FlatObject::Parse(std::string_view line) {
       }
     }
     if (!parsed) return std::string(kNotAnObject);
-    const bool repeated = std::any_of(begin(), end(), [&](const Field& earlier) {
-      return earlier.key.size() == field.key.size() && earlier.key == field.key;
-    });
+    const bool repeated = std::any_of(
+        begin(), end(), [&](const Field& earlier) { return SameKey(earlier.key, field.key); });
     if (repeated) return Quoted(field.key) + " appears twice";
     ++count_;
     const char after = scanner.Next();
@@ -269,9 +268,8 @@ std::string FlatObject::Parse(std::string_view line) {
 }
 
 const FlatObject::Field* FlatObject::Find(std::string_view key) const {
-  const auto found = std::find_if(begin(), end(), [&](const Field& field) {
-    return field.key.size() == key.size() && field.key == key;
-  });
+  const auto found =
+      std::find_if(begin(), end(), [&](const Field& field) { return SameKey(field.key, key); });
   return found == end() ? nullptr : found;
 }
 

@@ -39,6 +39,12 @@ class FlatObject {
   const Field* end() const { return fields_.data() + count_; }
   const Field* Find(std::string_view key) const;
 
+  // Whether two keys are the same, the cheap tests first: most keys differ in their length or
+  // their first letter.
+  static bool SameKey(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
+  }
+
  private:
   std::array<Field, kMostFields> fields_;
   std::size_t count_ = 0;

@@ -1,9 +1,13 @@
 #include "sim/replay/RecordingReader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <span>
+#include <system_error>
 #include <utility>
 
 #include "driver/Operations.h"
@@ -68,14 +72,17 @@ class LineFields {
     return 0;
   }
 
-  std::string Text(std::string_view name) {
+  std::string Text(std::string_view name) { return std::string(View(name)); }
+
+  // A string, valid as long as the line.
+  std::string_view View(std::string_view name) {
     const FlatObject::Field* field = Find(name);
     if (field == nullptr) return {};
     if (field->kind != Kind::String) {
       Fail(Quoted(name) + " must be a string");
       return {};
     }
-    return std::string(field->value);
+    return field->value;
   }
 
   std::string Bytes(std::string_view name) {
@@ -101,7 +108,9 @@ class LineFields {
   // Every field is one of `known`.
   void OnlyThese(std::span<const std::string_view> known) {
     for (const FlatObject::Field& field : object_) {
-      if (std::find(known.begin(), known.end(), field.key) == known.end()) {
+      if (std::none_of(known.begin(), known.end(), [&](std::string_view name) {
+            return FlatObject::SameKey(name, field.key);
+          })) {
         Fail("unknown field " + Quoted(field.key));
         return;
       }
@@ -184,6 +193,8 @@ void CheckBytes(const driver::Description& operation, const recording::Event& ev
                 LineFields& fields) {
   using driver::Role;
   const std::uint64_t length = recording::BufferLength(event);
+  const std::size_t held = event.bytes->size();
+  if (held == length && held <= recording::kLongestBuffer) return;
   std::string buffer;
   std::string says;
   for (const driver::Parameter& parameter : operation.parameters) {
@@ -196,11 +207,11 @@ void CheckBytes(const driver::Description& operation, const recording::Event& ev
     if (parameter.role == Role::Groups)
       says = Quoted(parameter.name) + " says " + std::to_string(length) + " (3 a group)";
   }
-  if (event.bytes->size() > recording::kLongestBuffer) {
+  if (held > recording::kLongestBuffer) {
     fields.Fail(buffer + " holds more than " + std::to_string(recording::kLongestBuffer) +
                 " bytes");
-  } else if (event.bytes->size() != length) {
-    fields.Fail(buffer + " holds " + std::to_string(event.bytes->size()) + " bytes; " + says);
+  } else {
+    fields.Fail(buffer + " holds " + std::to_string(held) + " bytes; " + says);
   }
 }
 
@@ -285,7 +296,7 @@ void ReadLine(const FlatObject& object, std::uint32_t line, LineFields& fields,
     if (!fields.problem) lines.notes.push_back(std::move(placed));
     return;
   }
-  const std::string op = fields.Text(recording::call::kOp);
+  const std::string_view op = fields.View(recording::call::kOp);
   if (fields.problem) return;
   const auto operation =
       std::find_if(std::begin(driver::kOperations), std::end(driver::kOperations),
@@ -302,56 +313,119 @@ void ReadLine(const FlatObject& object, std::uint32_t line, LineFields& fields,
   if (!problem.empty()) fields.Fail(std::move(problem));
 }
 
-}  // namespace
+// Reads a recording line by line, as the lines come.
+class LineReader {
+ public:
+  LineReader(std::string_view source, const CallTaker& take) : source_(source), take_(take) {}
 
-RecordingLines ReadRecordingLines(std::string_view text, std::string_view source,
-                                  const CallTaker& take) {
-  RecordingLines lines;
-  const auto at = [&](std::uint32_t line, std::string_view what) {
-    return std::string(source) + ":" + std::to_string(line) + ": " + std::string(what);
-  };
-  FlatObject object;
-  std::uint32_t line = 0;
-  for (std::size_t start = 0; start < text.size() || line == 0;) {
-    ++line;
-    const std::size_t newline = text.find('\n', start);
-    const std::size_t end = std::min(newline, text.size());
-    const std::string_view content = text.substr(start, end - start);
-    start = end + 1;
-    const bool last = newline == std::string_view::npos;
+  // One line, without its '\n'; `ended` when the '\n' followed. False once the reading ends.
+  bool Line(std::string_view content, bool ended) {
+    ++line_;
     if (content.size() > recording::kLongestLine) {
-      lines.error =
-          at(line, "the line is longer than " + std::to_string(recording::kLongestLine) + " bytes");
-      return lines;
+      return Fail("the line is longer than " + std::to_string(recording::kLongestLine) + " bytes");
     }
     std::string problem;
     if (content.find_first_not_of(" \t\r") == std::string_view::npos) {
       problem =
-          line == 1 ? "the file is empty; a recording starts with its header" : "an empty line";
+          line_ == 1 ? "the file is empty; a recording starts with its header" : "an empty line";
     } else {
-      problem = object.Parse(content);
+      problem = object_.Parse(content);
     }
     // A crash or a full disk may have cut the last line short: the recording ends before it.
-    if (!problem.empty() && last && line > 1) {
-      lines.warnings.push_back(at(line, "the last line is cut short; the recording ends at line " +
-                                            std::to_string(line - 1)));
-      break;
+    if (!problem.empty() && !ended && line_ > 1) {
+      lines_.warnings.push_back(At("the last line is cut short; the recording ends at line " +
+                                   std::to_string(line_ - 1)));
+      return false;
     }
     if (problem.empty()) {
-      LineFields fields(object);
-      if (line == 1) {
-        ReadHeader(fields, lines.header);
+      LineFields fields(object_);
+      if (line_ == 1) {
+        ReadHeader(fields, lines_.header);
       } else {
-        ReadLine(object, line, fields, take, lines);
+        ReadLine(object_, line_, fields, take_, lines_);
       }
       if (fields.problem) problem = std::move(fields.problem->text);
     }
-    if (!problem.empty()) {
-      lines.error = at(line, problem);
-      return lines;
-    }
+    return problem.empty() || Fail(problem);
   }
-  return lines;
+
+  // The lines of `text` that end in '\n'; the bytes they took.
+  std::size_t Lines(std::string_view text, bool& going) {
+    std::size_t start = 0;
+    for (std::size_t newline = 0;
+         going && (newline = text.find('\n', start)) != std::string_view::npos;
+         start = newline + 1) {
+      going = Line(text.substr(start, newline - start), true);
+    }
+    return start;
+  }
+
+  RecordingLines Finish() {
+    if (line_ == 0) Line({}, true);
+    return std::move(lines_);
+  }
+
+  bool Fail(std::string_view problem) {
+    lines_.error = At(problem);
+    return false;
+  }
+
+ private:
+  std::string At(std::string_view what) const {
+    return std::string(source_) + ":" + std::to_string(line_) + ": " + std::string(what);
+  }
+
+  std::string_view source_;
+  const CallTaker& take_;
+  RecordingLines lines_;
+  FlatObject object_;
+  std::uint32_t line_ = 0;
+};
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+RecordingLines ReadRecordingLines(std::string_view text, std::string_view source,
+                                  const CallTaker& take) {
+  LineReader reader(source, take);
+  bool going = true;
+  const std::size_t taken = reader.Lines(text, going);
+  if (going && taken < text.size()) reader.Line(text.substr(taken), false);
+  return reader.Finish();
+}
+
+RecordingLines ReadRecordingFileLines(const std::string& path, const CallTaker& take) {
+  LineReader reader(path, take);
+  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  const auto cannotRead = [&](int error) {
+    RecordingLines lines;
+    lines.error = path + ": cannot read the file (" +
+                  std::error_code(error, std::generic_category()).message() + ")";
+    return lines;
+  };
+  if (!file) return cannotRead(errno);
+  // A piece at a time, so that the text is never held whole; a line beyond the longest stops the
+  // reading before the buffer grows past it.
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  std::string buffer(kPiece + recording::kLongestLine + 1, '\0');
+  std::size_t held = 0;
+  bool going = true;
+  while (going) {
+    const std::size_t got = std::fread(buffer.data() + held, 1, kPiece, file.get());
+    if (got == 0) break;
+    held += got;
+    const std::size_t taken = reader.Lines(std::string_view(buffer.data(), held), going);
+    std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(taken),
+              buffer.begin() + static_cast<std::ptrdiff_t>(held), buffer.begin());
+    held -= taken;
+    if (going && held > recording::kLongestLine) going = reader.Line({buffer.data(), held}, true);
+  }
+  if (std::ferror(file.get()) != 0) return cannotRead(errno);
+  if (going && held > 0) reader.Line({buffer.data(), held}, false);
+  return reader.Finish();
 }
 
 }  // namespace cardsim::replay

@@ -128,18 +128,20 @@ TEST(RecordingTest, AMistakeNamesItsLineAndWhatIsWrong) {
       {RecordingOf({CallLine("COSWaitForIRQ", 0, 1,
                              R"("card":1,"groups":1431655766,"result":1,"data":"1234")")}),
        "rec:2: 'data' holds 2 bytes; 'groups' says 4294967298 (3 a group)"},
-      {RecordingOf({CallLine("COSWaitForIRQ", 0, 1,
-                             R"("card":1,"groups":21846,"result":1,"data":")" +
-                                 std::string(21846 * 6, 'A') + "\"")}),
+      {RecordingOf({CallLine(
+           "COSWaitForIRQ", 0, 1,
+           R"("card":1,"groups":21846,"result":1,"data":")" + std::string(21846 * 6, 'A') + "\"")}),
        "rec:2: 'data' holds more than 65536 bytes"},
       {RecordingOf({CallLine("GetNumCards", 0, 0,
                              R"("result":1,"x":")" + std::string(1 << 20, 'x') + "\"")}),
        "rec:2: the line is longer than 1048576 bytes"},
-      {RecordingOf({"{" + [] {
-    std::string fields;
-    for (int i = 0; i < 33; ++i) fields += "\"f" + std::to_string(i) + "\":1,";
-    return fields;
-                    }() + R"("op":"GetNumCards"})"}),
+      {RecordingOf({"{" +
+                    [] {
+                      std::string fields;
+                      for (int i = 0; i < 33; ++i) fields += "\"f" + std::to_string(i) + "\":1,";
+                      return fields;
+                    }() +
+                    R"("op":"GetNumCards"})"}),
        "rec:2: more than 32 fields"},
       {RecordingOf({"{" + wait + R"(,"card":01,"result":1})"}), "rec:2: not a JSON object"},
       {RecordingOf({"{" + wait + R"(,"card":99999999999999999999,"result":1})"}),
@@ -181,6 +183,31 @@ TEST(RecordingTest, ALastLineCutShortEndsTheRecordingWithAWarning) {
   // An ended line is never taken as cut, nor a header.
   EXPECT_EQ(ParseRecording(whole + "{\n", "rec").error, "rec:4: not a JSON object");
   EXPECT_EQ(ParseRecording(kHeader.substr(0, 20), "rec").error, "rec:1: not a JSON object");
+}
+
+// A file is read a piece at a time: lines across the pieces read as the same text does.
+TEST(RecordingTest, AFileReadsAsItsTextDoes) {
+  std::string text = RecordingOf({CallLine("GetNumCards", 0, 0, R"("result":1)")});
+  for (int i = 0; text.size() < 3'500'000; ++i)
+    text += CallLine("WaitForIRQ", i, i + 1, R"("card":0,"result":1)") + "\n";
+  const std::string cut = text + R"({"op":"WaitForIRQ","thread":1,"ca)";
+  const TextFile file("long.jsonl", cut);
+  const cardsim::replay::LoadedRecording fromFile = cardsim::replay::ReadRecordingFile(file.Path());
+  const cardsim::replay::LoadedRecording fromText = ParseRecording(cut, file.Path());
+  ASSERT_EQ(fromFile.error, "");
+  EXPECT_EQ(fromFile.warnings, fromText.warnings);
+  ASSERT_EQ(fromFile.warnings.size(), 1U);
+  ASSERT_EQ(fromFile.recording.cards.size(), 1U);
+  EXPECT_EQ(fromFile.recording.cards[0].events.size(), fromText.recording.cards[0].events.size());
+  EXPECT_EQ(fromFile.recording.lengthUs, fromText.recording.lengthUs);
+
+  // A line that never ends stops the reading at its bound, in a file as in a text.
+  const TextFile endless("endless.jsonl", kHeader + "\n{\"note\":\"" + std::string(3 << 20, 'x'));
+  EXPECT_EQ(cardsim::replay::ReadRecordingFile(endless.Path()).error,
+            endless.Path() + ":2: the line is longer than 1048576 bytes");
+  const TextFile empty("empty.jsonl", "");
+  EXPECT_EQ(cardsim::replay::ReadRecordingFile(empty.Path()).error,
+            empty.Path() + ":1: the file is empty; a recording starts with its header");
 }
 
 TEST(RecordingTest, TheRecordersNotesAreKeptWithTheirLines) {
