@@ -227,7 +227,13 @@ std::string FlatObject::Parse(std::string_view line) {
     return scanner.AtEnd() ? std::string() : std::string(kNotAnObject);
   }
   while (true) {
-    if (count_ == kMostFields) return "more than " + std::to_string(kMostFields) + " fields";
+    if (count_ == kMostFields) {
+      // Built up in place: GCC 12 sees a false overlap in "text" + number (-Wrestrict).
+      std::string problem = "more than ";
+      problem += std::to_string(kMostFields);
+      problem += " fields";
+      return problem;
+    }
     Field& field = fields_[count_];
     if (scanner.Next() != '"' || !scanner.String(field.key, field.keyStorage) ||
         scanner.Next() != ':') {
