@@ -113,7 +113,10 @@ int main(int argc, char** argv) {
   int failed = 0;
   for (int run = 0; run < kRuns; ++run) {
     for (const char* what : {"check", "load"}) {
-      const std::string command = std::string("\"") + argv[0] + "\" " + what + " \"" + path + "\"";
+      std::string command = std::string("\"") + argv[0] + "\" " + what + " \"" + path + "\"";
+#ifdef _WIN32
+      command = "\"" + command + "\"";  // cmd.exe takes the outer quotes off
+#endif
       failed += std::system(command.c_str()) != 0;  // NOLINT(cert-env33-c): ourselves, again
     }
   }

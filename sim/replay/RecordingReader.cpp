@@ -28,7 +28,7 @@ struct Problem {
 // Reads the fields of one line, or keeps the first problem found.
 class LineFields {
  public:
-  explicit LineFields(const FlatObject& object) : object_(object) {}
+  explicit LineFields(const FlatObject& object) : object_(object), next_(object.begin()) {}
 
   std::optional<Problem> problem;
 
@@ -107,6 +107,8 @@ class LineFields {
 
   // Every field is one of `known`.
   void OnlyThese(std::span<const std::string_view> known) {
+    // Each field read was one of them, and each was read once.
+    if (problem || read_ == object_.size()) return;
     for (const FlatObject::Field& field : object_) {
       if (std::none_of(known.begin(), known.end(), [&](std::string_view name) {
             return FlatObject::SameKey(name, field.key);
@@ -122,14 +124,24 @@ class LineFields {
   }
 
  private:
+  // Each field is read once, most often in the order the writer wrote them.
   const FlatObject::Field* Find(std::string_view name) {
     if (problem) return nullptr;
-    const FlatObject::Field* field = object_.Find(name);
-    if (field == nullptr) Fail("the line needs " + Quoted(name));
+    const FlatObject::Field* field = next_ != object_.end() && FlatObject::SameKey(next_->key, name)
+                                         ? next_
+                                         : object_.Find(name);
+    if (field == nullptr) {
+      Fail("the line needs " + Quoted(name));
+      return nullptr;
+    }
+    next_ = field + 1;
+    ++read_;
     return field;
   }
 
   const FlatObject& object_;
+  const FlatObject::Field* next_;
+  std::size_t read_ = 0;
 };
 
 void ReadHeader(LineFields& fields, RecordingHeader& header) {

@@ -126,15 +126,23 @@ class Counter {
 
   static std::string Received(const CardCounts& card) {
     std::string words = Plural(card.interrupts, "interrupt", "interrupts");
-    if (card.bytes > 0) words += ", " + Plural(card.bytes, "byte", "bytes") + " of inputs";
+    if (card.bytes > 0)
+      words +=
+          ", " + std::to_string(card.bytes) + (card.bytes == 1 ? " byte" : " bytes") + " of inputs";
     return words;
   }
 
   static std::string Failures(const CardCounts& card) {
     if (card.failures.empty()) return "no failed wait";
     std::string words = "failed waits:";
-    for (const auto& [error, count] : card.failures)
-      words += " " + std::to_string(count) + " with error " + ErrorWords(error) + ",";
+    // Built up in place: GCC 12 sees a false overlap in " " + number (-Wrestrict).
+    for (const auto& [error, count] : card.failures) {
+      words += ' ';
+      words += std::to_string(count);
+      words += " with error ";
+      words += ErrorWords(error);
+      words += ',';
+    }
     words.pop_back();
     return words;
   }
