@@ -55,7 +55,7 @@ bool Cut(const std::string& path, const std::string& from, const std::string& to
 
 void PrintWarningsAndNotes(const std::string& path,
                            const cardsim::replay::LoadedRecording& loaded) {
-  for (const std::string& warning : loaded.warnings) Print(stdout, warning);
+  for (const std::string& warning : loaded.recording.warnings) Print(stdout, warning);
   for (const std::string& note : cardsim::replay::NoteLines(path, loaded.notes))
     Print(stdout, note);
 }

@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckError(read.error, text);
     return 0;
   }
-  for (const std::string& warning : read.warnings) CheckError(warning, text);
+  for (const std::string& warning : read.recording.warnings) CheckError(warning, text);
   CheckWrittenAgain(text);
   const cardsim::replay::Recording& recording = read.recording;
   Require(std::all_of(recording.cards.begin(), recording.cards.end(),

@@ -55,19 +55,19 @@ struct RecordedCard {
 };
 
 struct Recording {
-  std::string started;              // the header's wall-clock start, as written
-  std::vector<Call> calls;          // in the order they were made
-  std::vector<RecordedCard> cards;  // one per card GetNumCards first answered
-  bool portDriverMissing = false;   // a port read answered 0xAA55
-  std::int64_t lengthUs = 0;        // the last return in the recording
+  std::string started;                // the header's wall-clock start, as written
+  std::vector<Call> calls;            // in the order they were made
+  std::vector<RecordedCard> cards;    // one per card GetNumCards first answered
+  bool portDriverMissing = false;     // a port read answered 0xAA55
+  std::int64_t lengthUs = 0;          // the last return in the recording
+  std::vector<std::string> warnings;  // the reader's, such as a last line cut short
 };
 
 // What reading gave: the recording, or the one line "name:LINE: problem" that says why not;
-// and the reader's warnings and the recorder's notes.
+// and the recorder's notes.
 struct LoadedRecording {
   Recording recording;
   std::string error;
-  std::vector<std::string> warnings;
   std::vector<PlacedNote> notes;
 };
 

@@ -146,11 +146,11 @@ bool IsRecordingLine(std::string_view firstLine) {
 namespace {
 
 LoadedRecording Loaded(Builder& builder, RecordingLines lines) {
-  if (!lines.error.empty()) return LoadedRecording{{}, std::move(lines.error), {}, {}};
+  if (!lines.error.empty()) return LoadedRecording{{}, std::move(lines.error), {}};
   Recording recording;
   recording.started = std::move(lines.header.started);
-  return {
-      builder.Finish(std::move(recording)), {}, std::move(lines.warnings), std::move(lines.notes)};
+  recording.warnings = std::move(lines.warnings);
+  return {builder.Finish(std::move(recording)), {}, std::move(lines.notes)};
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ std::vector<std::string> Replay::Describe(const std::vector<const Timeline*>& ti
       "replaying the recording started " + Printable(recording_->started) + " at speed " +
       (settings_.speed == 0 ? std::string("0 (as fast as the panel waits)") : speed) +
       (settings_.loop ? ", looping" : "") + ", " + Seconds(nowMs) + " in"};
+  lines.insert(lines.end(), recording_->warnings.begin(), recording_->warnings.end());
   const std::vector<Call>& calls = recording_->calls;
   lines.push_back("calls: " + std::to_string(callsMatched_) + " of " +
                   std::to_string(calls.size()) + " replayed; next " +

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "sim/Bank.h"
+#include "sim/CardSimControl.h"
 #include "sim/Scenario.h"
 #include "sim/replay/Recording.h"
 #include "tests/unit/sim/RecordingText.h"
@@ -168,17 +170,24 @@ TEST(RecordingTest, ALastLineCutShortEndsTheRecordingWithAWarning) {
     SCOPED_TRACE(cut);
     const cardsim::replay::LoadedRecording loaded = ParseRecording(whole + cut, "rec");
     ASSERT_EQ(loaded.error, "");
-    EXPECT_EQ(loaded.warnings,
+    EXPECT_EQ(loaded.recording.warnings,
               std::vector<std::string>{
                   "rec:4: the last line is cut short; the recording ends at line 3"});
     ASSERT_EQ(loaded.recording.cards.size(), 1U);
     EXPECT_EQ(loaded.recording.cards[0].events.size(), 1U);
   }
+  // The replay says so too.
+  cardsim::Bank::Get().Load(cardsim::ParseReplay(whole + "{", "rec", {}));
+  const std::vector<std::string> described = cardsim::DescribeReplay();
+  EXPECT_NE(std::find(described.begin(), described.end(),
+                      "rec:4: the last line is cut short; the recording ends at line 3"),
+            described.end());
+
   // A whole line that lost only its end is whole.
   const cardsim::replay::LoadedRecording unended =
       ParseRecording(whole + CallLine("WaitForIRQ", 3, 4, R"("card":0,"result":1)"), "rec");
   EXPECT_EQ(unended.error, "");
-  EXPECT_TRUE(unended.warnings.empty());
+  EXPECT_TRUE(unended.recording.warnings.empty());
   EXPECT_EQ(unended.recording.cards[0].events.size(), 2U);
   // An ended line is never taken as cut, nor a header.
   EXPECT_EQ(ParseRecording(whole + "{\n", "rec").error, "rec:4: not a JSON object");
@@ -195,8 +204,8 @@ TEST(RecordingTest, AFileReadsAsItsTextDoes) {
   const cardsim::replay::LoadedRecording fromFile = cardsim::replay::ReadRecordingFile(file.Path());
   const cardsim::replay::LoadedRecording fromText = ParseRecording(cut, file.Path());
   ASSERT_EQ(fromFile.error, "");
-  EXPECT_EQ(fromFile.warnings, fromText.warnings);
-  ASSERT_EQ(fromFile.warnings.size(), 1U);
+  EXPECT_EQ(fromFile.recording.warnings, fromText.recording.warnings);
+  ASSERT_EQ(fromFile.recording.warnings.size(), 1U);
   ASSERT_EQ(fromFile.recording.cards.size(), 1U);
   EXPECT_EQ(fromFile.recording.cards[0].events.size(), fromText.recording.cards[0].events.size());
   EXPECT_EQ(fromFile.recording.lengthUs, fromText.recording.lengthUs);
