@@ -59,23 +59,25 @@ void WriteFlood(const std::string& path) {
     file << R"({"op":"QueryCardInfo","thread":36,"call_us":13473,"return_us":13476,)" << query
          << "}\n";
   std::int64_t us = 20000;
-  std::string line;
   for (std::uint64_t k = 0; file.tellp() < static_cast<std::streamoff>(kFileBytes); ++k) {
     const int card = static_cast<int>(k % 3);
-    const std::string times = R"(,"call_us":)" + std::to_string(us) + R"(,"return_us":)" +
-                              std::to_string(us + 7 + static_cast<std::int64_t>(k % 13));
-    const std::string thread = std::to_string(264 + card * 4);
+    const auto times = [&] {
+      file << R"(,"call_us":)" << us << R"(,"return_us":)"
+           << us + 7 + static_cast<std::int64_t>(k % 13);
+    };
+    file << R"({"op":")" << (card == 1 ? "COSWaitForIRQ" : "WaitForIRQ") << R"(","thread":)"
+         << 264 + card * 4;
+    times();
     if (card == 1) {
-      line = R"({"op":"COSWaitForIRQ","thread":)" + thread + times +
-             R"(,"card":1,"groups":2,"result":1,"data":"123456ABCDEF"})";
+      file << R"(,"card":1,"groups":2,"result":1,"data":"123456ABCDEF"})" << '\n';
     } else {
-      line = R"({"op":"WaitForIRQ","thread":)" + thread + times + R"(,"card":)" +
-             std::to_string(card) + R"(,"result":1})";
+      file << R"(,"card":)" << card << R"(,"result":1})" << '\n';
     }
-    if (k % 1000 == 999)
-      line += "\n" + std::string(R"({"op":"InPortB","thread":36)") + times +
-              R"(,"port":740,"result":1})";
-    file << line << '\n';
+    if (k % 1000 == 999) {
+      file << R"({"op":"InPortB","thread":36)";
+      times();
+      file << R"(,"port":740,"result":1})" << '\n';
+    }
     us += 9;
   }
 }
@@ -117,7 +119,8 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
       command = "\"" + command + "\"";  // cmd.exe takes the outer quotes off
 #endif
-      failed += std::system(command.c_str()) != 0;  // NOLINT(cert-env33-c): ourselves, again
+      // NOLINTNEXTLINE(cert-env33-c,concurrency-mt-unsafe): this program again, on one thread
+      failed += std::system(command.c_str()) != 0;
     }
   }
   std::filesystem::remove(path);

@@ -158,10 +158,12 @@ void ReadHeader(LineFields& fields, RecordingHeader& header) {
   header.started = fields.Text(kStarted);
   for (const std::string_view name : kFields) {
     if (name == kFormat || name == kVersion || name == kStarted || !fields.Has(name)) continue;
+    std::string* const kept = name == kClock     ? &header.clock
+                              : name == kTalwdm  ? &header.talwdm
+                              : name == kKevra32 ? &header.kevra32
+                                                 : nullptr;
     std::string text = fields.Text(name);
-    if (name == kClock) header.clock = std::move(text);
-    if (name == kTalwdm) header.talwdm = std::move(text);
-    if (name == kKevra32) header.kevra32 = std::move(text);
+    if (kept != nullptr) *kept = std::move(text);
   }
   fields.OnlyThese(kFields);
 }

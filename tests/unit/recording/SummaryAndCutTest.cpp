@@ -68,6 +68,8 @@ TEST(SummaryTest, PerCardItsKindCallsInterruptsBytesAndFailedWaits) {
       cardsim::replay::SummarizeRecordingFile(file.Path());
   ASSERT_EQ(summary.error, "");
   const std::string path = file.Path();
+  // Each line is one literal, split for width.
+  // NOLINTBEGIN(bugprone-suspicious-missing-comma)
   const std::vector<std::string> expected = {
       path +
           ": started 2026-12-21T04:10:00.123Z; 2.990 s from the first call to the last "
@@ -86,6 +88,7 @@ TEST(SummaryTest, PerCardItsKindCallsInterruptsBytesAndFailedWaits) {
       "calls of no card: GetNumCards 1, InPortB 1, OutPortB 1",
       path + ":19: the last line is cut short; the recording ends at line 18",
   };
+  // NOLINTEND(bugprone-suspicious-missing-comma)
   EXPECT_EQ(summary.lines, expected);
   const TextFile bad("bad.jsonl", kHeader + "\n{\"op\":\"Frob\"}\n");
   EXPECT_EQ(cardsim::replay::SummarizeRecordingFile(bad.Path()).error,

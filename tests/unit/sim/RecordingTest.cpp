@@ -130,9 +130,9 @@ TEST(RecordingTest, AMistakeNamesItsLineAndWhatIsWrong) {
       {RecordingOf({CallLine("COSWaitForIRQ", 0, 1,
                              R"("card":1,"groups":1431655766,"result":1,"data":"1234")")}),
        "rec:2: 'data' holds 2 bytes; 'groups' says 4294967298 (3 a group)"},
-      {RecordingOf({CallLine(
-           "COSWaitForIRQ", 0, 1,
-           R"("card":1,"groups":21846,"result":1,"data":")" + std::string(21846 * 6, 'A') + "\"")}),
+      {RecordingOf({CallLine("COSWaitForIRQ", 0, 1,
+                             R"("card":1,"groups":21846,"result":1,"data":")" +
+                                 std::string(std::size_t{21846} * 6, 'A') + "\"")}),
        "rec:2: 'data' holds more than 65536 bytes"},
       {RecordingOf({CallLine("GetNumCards", 0, 0,
                              R"("result":1,"x":")" + std::string(1 << 20, 'x') + "\"")}),
