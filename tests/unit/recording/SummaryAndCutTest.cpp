@@ -29,7 +29,7 @@ const std::vector<std::string> kDiscovery = {
         "QueryCardInfo", 14, 14,
         R"("card":2,"nameSizeIn":256,"result":0,"deviceId":0,"base":704,"nameSize":0,"name":"")"),
     QueryLine(3, 0x7B00, 0x300, "Watchdog Card", 15),
-    R"({"note":"TALWDM.dll: version 2.1","at_us":15500})",
+    R"({"note":"TALWDM.dll: version 2.1","at_us":15600})",
     CallLine("WDGInit", 16, 16, R"("card":3,"result":1)"),
 };
 
@@ -93,6 +93,15 @@ TEST(SummaryTest, PerCardItsKindCallsInterruptsBytesAndFailedWaits) {
   const TextFile bad("bad.jsonl", kHeader + "\n{\"op\":\"Frob\"}\n");
   EXPECT_EQ(cardsim::replay::SummarizeRecordingFile(bad.Path()).error,
             bad.Path() + ":2: unknown operation 'Frob'");
+}
+
+TEST(SummaryTest, TheRecordersNotesAreLinesWithTheirLineAndTime) {
+  const TextFile file("session.jsonl", Session());
+  const cardsim::replay::LoadedRecording loaded = cardsim::replay::ReadRecordingFile(file.Path());
+  ASSERT_EQ(loaded.error, "");
+  EXPECT_EQ(cardsim::replay::NoteLines("s.jsonl", loaded.notes),
+            (std::vector<std::string>{"s.jsonl:7: note at 0.016 s: TALWDM.dll: version 2.1",
+                                      "s.jsonl:17: note at 2.700 s: calls not recorded: 12"}));
 }
 
 TEST(CutTest, ARangeKeepsTheHeaderTheDiscoveryAndTheCallsMadeWithin) {
