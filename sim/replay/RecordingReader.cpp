@@ -190,12 +190,18 @@ Layout LayoutOf(const driver::Description& operation) {
   return layout;
 }
 
-// Each operation's layout, in driver::kOperations' order.
+// Each operation's description, the very one the recorder's events point to, so that a read event
+// is told by its type as a recorded one is (event.operation == &kDescription<WaitForIRQ>).
+#define READER_DESCRIPTION(library, operation, ...) \
+  &driver::kDescription<driver::operations::operation>,
+constexpr const driver::Description* kDescriptions[] = {DRIVER_OPERATIONS(READER_DESCRIPTION)};
+#undef READER_DESCRIPTION
+
+// Each operation's layout, in kDescriptions' order.
 const std::vector<Layout>& Layouts() {
   static const std::vector<Layout> layouts = [] {
     std::vector<Layout> made;
-    for (const driver::Description& operation : driver::kOperations)
-      made.push_back(LayoutOf(operation));
+    for (const driver::Description* operation : kDescriptions) made.push_back(LayoutOf(*operation));
     return made;
   }();
   return layouts;
@@ -313,15 +319,15 @@ void ReadLine(const FlatObject& object, std::uint32_t line, LineFields& fields,
   const std::string_view op = fields.View(recording::call::kOp);
   if (fields.problem) return;
   const auto operation =
-      std::find_if(std::begin(driver::kOperations), std::end(driver::kOperations),
-                   [&](const driver::Description& known) { return known.name == op; });
-  if (operation == std::end(driver::kOperations)) {
+      std::find_if(std::begin(kDescriptions), std::end(kDescriptions),
+                   [&](const driver::Description* known) { return known->name == op; });
+  if (operation == std::end(kDescriptions)) {
     fields.Fail("unknown operation " + Quoted(op));
     return;
   }
   recording::Event event;
-  ReadCall(*operation, Layouts()[static_cast<std::size_t>(operation - driver::kOperations)], fields,
-           event);
+  ReadCall(**operation, Layouts()[static_cast<std::size_t>(operation - std::begin(kDescriptions))],
+           fields, event);
   if (fields.problem) return;
   std::string problem = take(event, line);
   if (!problem.empty()) fields.Fail(std::move(problem));

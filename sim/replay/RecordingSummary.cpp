@@ -18,9 +18,12 @@ namespace {
 
 constexpr std::size_t kOperationCount = std::size(driver::kOperations);
 
-// The operation's place in driver::kOperations, where the reader's events point.
+// The operation's place in driver::kOperations.
 std::size_t IndexOf(const driver::Description& operation) {
-  return static_cast<std::size_t>(&operation - driver::kOperations);
+  return static_cast<std::size_t>(
+      std::find_if(std::begin(driver::kOperations), std::end(driver::kOperations),
+                   [&](const driver::Description& known) { return known.name == operation.name; }) -
+      std::begin(driver::kOperations));
 }
 
 std::optional<std::size_t> ParameterOf(const driver::Description& operation, driver::Role role) {

@@ -29,7 +29,7 @@ bool SameReal(double a, double b) {
 
 // What a line holds of an event: the inputs its operation passes in, the result it returns.
 void ExpectSame(const Event& read, const Event& written) {
-  ASSERT_EQ(read.operation, written.operation);
+  ASSERT_EQ(read.operation->name, written.operation->name);
   const auto& parameters = written.operation->parameters;
   EXPECT_EQ(read.thread, written.thread);
   EXPECT_EQ(read.callUs, written.callUs);
@@ -185,6 +185,8 @@ TEST(FormatTest, EveryEventTheWriterWritesIsReadBackEqual) {
   ASSERT_EQ(lines.error, "");
   EXPECT_TRUE(lines.warnings.empty());
   ASSERT_EQ(read.size(), events.size());
+  // A read event points to its operation's description as a recorded one does.
+  EXPECT_EQ(read.front().operation, &driver::kDescription<driver::operations::GetNumCards>);
   for (std::size_t i = 0; i < events.size(); ++i) {
     SCOPED_TRACE(std::string(events[i].operation->name) + " at line " + std::to_string(i + 2));
     ExpectSame(read[i], events[i]);
