@@ -278,19 +278,13 @@ void ReadCall(const driver::Description& operation, const Layout& layout, LineFi
   }
   // What the call wrote back; none where the caller passed a null pointer.
   for (std::size_t i = 0; i < parameters.size(); ++i) {
+    const Role role = parameters[i].role;
     const std::string_view name = parameters[i].name;
-    if (!fields.Has(name)) continue;
-    switch (parameters[i].role) {
-      case Role::Out:
-      case Role::SizeInOut:
-        event.outputs[i] = fields.Word(name);
-        break;
-      case Role::NameBytes:
-      case Role::GroupBytes:
-        event.bytes = fields.Bytes(name);
-        break;
-      default:
-        break;
+    if (!recording::WritesBack(role) || !fields.Has(name)) continue;
+    if (role == Role::NameBytes || role == Role::GroupBytes) {
+      event.bytes = fields.Bytes(name);
+    } else {
+      event.outputs[i] = fields.Word(name);
     }
   }
   if (!fields.problem && event.bytes) CheckBytes(operation, event, fields);
