@@ -203,9 +203,22 @@ def run(source, window, lines, display_lines):
         print("%s: %s" % (command, (result.stdout.strip().splitlines() or ["done"])[-1]))
 
 
+def help_without_a_demo(source):
+    """scripts/cardctl help, which the README offers, before any demo runs."""
+    result = subprocess.run([os.path.join(source, "scripts", "cardctl"), "help"],
+                            capture_output=True, text=True, timeout=GENEROUS_S)
+    listed = result.stdout.splitlines()
+    print("Before the demo, scripts/cardctl help listed %d commands, from %r to %r." %
+          (len(listed), listed[0] if listed else "", listed[-1] if listed else ""))
+    if result.returncode != 0 or not listed or listed[-1] != "help: these lines":
+        fail("scripts/cardctl help without a demo: %d, %s%s" %
+             (result.returncode, result.stdout, result.stderr))
+
+
 def main():
     source, helper = sys.argv[1], sys.argv[2]
     lines = examples(source)
+    help_without_a_demo(source)
     demo = Demo(source)
     try:
         display = demo.read_until(r"virtual display (:\d+)").group(1)
