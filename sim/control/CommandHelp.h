@@ -54,6 +54,7 @@ inline std::string Usage(const CommandHelp& command) {
 // One line a command.
 inline std::vector<std::string> HelpLines() {
   std::vector<std::string> lines;
+  lines.reserve(kCommandHelp.size());
   for (const CommandHelp& command : kCommandHelp)
     lines.push_back(Usage(command) + ": " + std::string(command.what));
   return lines;
