@@ -3,7 +3,7 @@
 
 A squatter (as nobody where this test runs as root; as this account otherwise) starts first: it
 holds a lock file of its own planted where the demo's lock goes, and a VNC port on 127.0.0.1,
-and races the demo for every port its view names or opens. The demo must start anyway, and
+and races the demo for every port its view's programs name. The demo must start anyway, and
 print an address whose port is served by its own websockify, which reaches the VNC server over
 its socket; the squatter must get no connection at all, so neither the token nor the password
 (nor the VNC handshake) reaches it. The demo's processes listen on no other TCP port, and the
@@ -61,6 +61,11 @@ class Squatter:
                 self.events.append(self.lines.get(timeout=max(0, deadline - time.monotonic())))
             except queue.Empty:
                 return None
+
+    def race(self, demo):
+        """The squatter races the demo of this process id from now on."""
+        self.process.stdin.write("%d\n" % demo)
+        self.process.stdin.flush()
 
     def stop(self):
         self.process.stdin.close()
@@ -140,6 +145,7 @@ def main():
         fail("the squatter could not hold the planted lock: %s" % held)
 
     demo = Demo(source)
+    squatter.race(demo.process.pid)
     try:
         address, port, token, password = demo.address()
         print("The demo printed the address of port %d." % port)

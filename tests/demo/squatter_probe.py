@@ -4,10 +4,11 @@ usage: squatter_probe.py LOCK   (its text given to python3 -c where it runs as a
 which may not read the repository)
 
 Holds LOCK if it can open it, and holds the first free port from 5900 on 127.0.0.1, where a VNC
-server listens by default. Then, until its standard input closes, it races the demo for every
-port the demo's view may use: each port named on the command line of a websockify or x11vnc
-(a listen address, an origin, -rfbport), and each listener that appears on 127.0.0.1, it tries
-to bind at once. Whatever it holds it serves: a web page, or a VNC greeting on its VNC port.
+server listens by default. Then it reads the demo's process id from its standard input and,
+until that input closes, races the demo for every port its view may use: each port named on the
+command line of a websockify or x11vnc that the demo started (a listen address, an origin,
+-rfbport) it tries to bind at once. Only the demo's: other programs of the machine are left
+alone. Whatever it holds it serves: a web page, or a VNC greeting on its VNC port.
 One line an event, as it happens:
   lock held | lock refused: ERROR
   vnc port PORT held
@@ -89,16 +90,32 @@ def hold_vnc_port():
         return
 
 
-def named_ports():
-    """The ports on the command lines of every websockify and x11vnc of the machine."""
+def parent(pid):
+    with open("/proc/%s/stat" % pid) as stat:
+        return stat.read().rsplit(")", 1)[1].split()[1]
+
+
+def started_by(pid, demo):
+    while pid not in ("0", "1"):
+        if pid == demo:
+            return True
+        pid = parent(pid)
+    return False
+
+
+def named_ports(demo):
+    """The ports on the command lines of the websockify and x11vnc the demo started."""
     ports = set()
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
             with open("/proc/%s/cmdline" % pid, "rb") as cmdline:
                 command = cmdline.read().decode(errors="replace").split("\0")
+            if not any(viewer in os.path.basename(part)
+                       for part in command[:2] for viewer in VIEWERS):
+                continue
+            if not started_by(pid, demo):
+                continue
         except OSError:
-            continue
-        if not any(viewer in os.path.basename(part) for part in command[:2] for viewer in VIEWERS):
             continue
         for i, part in enumerate(command):
             ports.update(int(n) for n in PORT_ARGUMENT.findall(part))
@@ -107,22 +124,10 @@ def named_ports():
     return ports
 
 
-def loopback_listeners():
-    ports = set()
-    with open("/proc/net/tcp") as lines:
-        for line in list(lines)[1:]:
-            fields = line.split()
-            address, port = fields[1].split(":")
-            if address == "0100007F" and fields[3] == "0A":
-                ports.add(int(port, 16))
-    return ports
-
-
-def race():
-    tried = loopback_listeners()  # what listened before the demo is not the demo's
-    tried.discard(0)
+def race(demo):
+    tried = {0}
     while True:
-        for port in (named_ports() | loopback_listeners()) - tried - {0}:
+        for port in named_ports(demo) - tried:
             tried.add(port)
             try:
                 taken = listener(port)
@@ -137,7 +142,8 @@ def race():
 def main():
     lock = hold_lock(sys.argv[1])
     hold_vnc_port()
-    threading.Thread(target=race, daemon=True).start()
+    demo = sys.stdin.readline().strip()
+    threading.Thread(target=race, args=(demo,), daemon=True).start()
     sys.stdin.read()
     say("stopped")
     del lock
