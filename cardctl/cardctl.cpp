@@ -1,8 +1,8 @@
 // cardctl: one command to a running simulated bank, or a check of a scenario or a recording.
 //
 //   cardctl COMMAND [ARGUMENTS...]   to the bank of the program started with CARDSIM_CONTROL=NAME,
-//                                    the same NAME in cardctl's environment; "cardctl help"
-//                                    lists the commands
+//                                    the same NAME in cardctl's environment
+//   cardctl help                     lists the commands, with or without a bank
 //   cardctl check FILE               loads FILE as the bank would, and says what is wrong; a
 //                                    file whose first line is a JSON object is a recording
 //
@@ -24,6 +24,7 @@
 #include "cardctl/Ask.h"
 #include "sim/Scenario.h"
 #include "sim/Words.h"
+#include "sim/control/CommandHelp.h"
 #include "sim/control/Protocol.h"
 #include "sim/replay/Recording.h"
 
@@ -113,6 +114,11 @@ int main(int argc, char** argv) {
       return kNotReached;
     }
     return Check(args[1]);
+  }
+  // The bank would give the same lines; asked before a bank runs, they come from here.
+  if (args.size() == 1 && args[0] == "help") {
+    for (const std::string& line : cardsim::control::HelpLines()) Print(stdout, line);
+    return kDone;
   }
   std::string line = args[0];
   for (std::size_t i = 1; i < args.size(); ++i) line += " " + args[i];
