@@ -12,6 +12,7 @@
 #include "driver/KEVRA32.h"
 #include "driver/LastError.h"
 #include "sim/AnsiText.h"
+#include "sim/BankFile.h"
 #include "sim/CardSimControl.h"
 #include "sim/CardStats.h"
 #include "sim/Platform.h"
@@ -38,13 +39,10 @@ std::uint32_t Fail(std::uint32_t error) {
 // The bank a program starts with: a recording's, a scenario's, or the demo's.
 LoadedScenario StartingBank() {
   // Read once, on the first call; nothing in the bank or its callers sets the environment.
-  const char* scenario = std::getenv("CARDSIM_SCENARIO");  // NOLINT(concurrency-mt-unsafe)
-  const char* recording = std::getenv("CARDSIM_REPLAY");   // NOLINT(concurrency-mt-unsafe)
-  if (scenario != nullptr && recording != nullptr) {
-    return {{}, "CARDSIM_SCENARIO and CARDSIM_REPLAY are both set; a bank takes one of them"};
-  }
-  if (recording != nullptr) return ReadReplayFile(recording, {});
-  return scenario != nullptr ? ReadScenarioFile(scenario) : LoadedScenario{DemoScenario(), {}};
+  std::optional<LoadedFile> named =
+      LoadNamedFile(std::getenv(kScenarioVariable),  // NOLINT(concurrency-mt-unsafe)
+                    std::getenv(kReplayVariable));   // NOLINT(concurrency-mt-unsafe)
+  return named ? std::move(named->loaded) : LoadedScenario{DemoScenario(), {}};
 }
 
 // A watchdog time argument, read as milliseconds.
