@@ -106,8 +106,6 @@ int Send(const std::string& line) {
   return refused ? kRefused : kDone;
 }
 
-}  // namespace
-
 // The commands cardctl carries out itself, without a bank.
 struct LocalCommand {
   std::string_view name;
