@@ -68,11 +68,12 @@ int Report(const std::string& path, const cardsim::LoadedFile& file) {
     return kRefused;
   }
   const cardsim::Scenario& scenario = file.loaded.scenario;
-  std::string holds = file.kind == cardsim::FileKind::Recording
-                          ? Summary(*scenario.replay.recording)
-                          : "a scenario of " + Plural(scenario.cards.size(), "card", "cards");
-  if (file.kind == cardsim::FileKind::Scenario && scenario.replay.recording) {
-    holds += " that replays " + Summary(*scenario.replay.recording);
+  const auto& recording = scenario.replay.recording;
+  std::string holds = "a scenario of " + Plural(scenario.cards.size(), "card", "cards");
+  if (recording) {
+    holds = file.kind == cardsim::FileKind::Recording
+                ? Summary(*recording)
+                : holds + " that replays " + Summary(*recording);
   }
   Print(stdout, path + ": " + holds + ", for " + cardsim::VariableOf(file.kind));
   return kDone;
