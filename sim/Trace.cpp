@@ -1,8 +1,9 @@
 #include "sim/Trace.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace cardsim {
 
@@ -94,9 +95,11 @@ std::size_t Trace::Take(char* buffer, std::size_t size) {
   const std::string head = Head();
   const std::size_t length = head.size() + text_.size() - start_;
   if (length > size) return length;
-  if (!head.empty()) std::memcpy(buffer, head.data(), head.size());
-  if (length > head.size())
-    std::memcpy(buffer + head.size(), text_.data() + start_, length - head.size());
+  if (length > 0) {
+    std::copy(head.begin(), head.end(), buffer);
+    std::copy(text_.begin() + static_cast<std::ptrdiff_t>(start_), text_.end(),
+              buffer + head.size());
+  }
   text_.clear();
   start_ = 0;
   dropped_ = 0;
