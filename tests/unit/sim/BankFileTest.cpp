@@ -41,7 +41,7 @@ class BankFileTest : public ::testing::Test {
 
   // A file of `bytes` zeros that takes no room on the disk.
   std::string Sparse(const std::string& name, std::uintmax_t bytes) {
-    const std::string path = Write(name, "");
+    std::string path = Write(name, "");
     fs::resize_file(path, bytes);
     return path;
   }
