@@ -293,7 +293,12 @@ LoadedScenario ParseChecked(std::string_view text, std::string_view sourceName) 
   if (!replayPath.empty()) {
     // A relative path is taken from the scenario's own folder.
     const std::filesystem::path folder = std::filesystem::path(source).parent_path();
-    return ReadReplayFile((folder / replayPath).string(), loaded.scenario.replay);
+    const std::string recording = (folder / replayPath).string();
+    try {
+      return ReadReplayFile(recording, loaded.scenario.replay);
+    } catch (const std::bad_alloc&) {
+      return LoadedScenario{{}, OutOfMemory(recording)};
+    }
   }
   if (Check problem = ReadScenario(parsed.table(), loaded.scenario))
     return at(problem->line, problem->text);
