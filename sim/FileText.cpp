@@ -1,6 +1,10 @@
 #include "sim/FileText.h"
 
 #include <sys/stat.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -16,9 +20,19 @@ namespace {
 #if defined(_WIN32)
 using Status = struct _stat64;
 int StatusOf(std::FILE* file, Status& status) { return _fstat64(_fileno(file), &status); }
+// The system opens a pipe without waiting for its writer.
+std::FILE* Open(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
 #else
 using Status = struct stat;
 int StatusOf(std::FILE* file, Status& status) { return fstat(fileno(file), &status); }
+// Opening a pipe would wait for a writer; this never waits (and reading a file never does).
+std::FILE* Open(const std::string& path) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return nullptr;
+  std::FILE* file = fdopen(descriptor, "rb");
+  if (file == nullptr) close(descriptor);
+  return file;
+}
 #endif
 
 struct Closer {
@@ -70,7 +84,7 @@ std::string OutOfMemory(const std::string& path) {
 
 FileText ReadFileText(const std::string& path) {
   const auto problem = [](std::string text) { return FileText{{}, std::move(text)}; };
-  const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+  const std::unique_ptr<std::FILE, Closer> file(Open(path));
   if (!file) {
     return problem(path + ": cannot read the file (" +
                    std::error_code(errno, std::generic_category()).message() + ")");

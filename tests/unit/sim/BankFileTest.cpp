@@ -2,6 +2,7 @@
 // refused with one line naming it, never read without bound.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -46,6 +47,12 @@ class BankFileTest : public ::testing::Test {
     return path;
   }
 
+  std::string Fifo(const std::string& name) {
+    const fs::path path = Made(name);
+    mkfifo(path.c_str(), 0600);
+    return path.string();
+  }
+
   std::string LinkTo(const std::string& name, const fs::path& target) {
     const fs::path path = Made(name);
     fs::create_symlink(target, path);
@@ -82,6 +89,8 @@ TEST_F(BankFileTest, AHostileFileIsOneLineNamingItAndItsProblem) {
       {LinkTo("urandom.toml", "/dev/urandom"), kNotAFile, true},
       {LinkTo("zero.jsonl", "/dev/zero"), kNotAFile, true},
       {fs::path(::testing::TempDir()).string(), kNotAFile, true},
+      // No writer ever comes.
+      {Fifo("fifo.toml"), kNotAFile, true},
       {Sparse("large.jsonl", (std::uintmax_t{4} << 30) + 1),
        ": the file is too large: 4294967297 bytes; a scenario or a recording holds at most 256 MiB",
        true},
