@@ -20,6 +20,9 @@ std::string NameAndBase(int card) {
 
 TEST_F(ScenarioTest, ABadScenarioGivesOneLineNamingItsPlaceAndAnEmptyBank) {
   const std::string card = "[[card]]\ndevice_id = 0x1234\nbase = 0x280\n";
+  const std::string kNotAscii =
+      "a character outside ASCII is allowed only in a comment or in a one-line string set as a "
+      "value (name = \"...\")";
   struct Case {
     std::string text;
     std::string error;
@@ -74,12 +77,19 @@ TEST_F(ScenarioTest, ABadScenarioGivesOneLineNamingItsPlaceAndAnEmptyBank) {
        "bad.toml:5: 'fail_wait_error' needs a 'fail_wait_nth'"},
       {card + "wait_delay_ms = -5\n", "bad.toml:4: 'wait_delay_ms' is outside 0..2147483647"},
       {card + "wait_delay_ms = true\n", "bad.toml:4: 'wait_delay_ms' must be an integer"},
-      {"a = 1\n\xC3\xA9 = 1\n",
-       "bad.toml:2: a character outside ASCII, outside a string or a comment (a name with one "
-       "needs quotes)"},
-      {card + "name = \"Caf\xC3\xA9\" \xC2\xA0\n",
-       "bad.toml:4: a character outside ASCII, outside a string or a comment (a name with one "
-       "needs quotes)"},
+      {"a = 1\n\xC3\xA9 = 1\n", "bad.toml:2: " + kNotAscii},
+      {card + "name = \"Caf\xC3\xA9\" \xC2\xA0\n", "bad.toml:4: " + kNotAscii},
+      // The parser tests such a character for a blank in keys and in multi-line strings.
+      {"\"\xC3\xA9\" = 1\n", "bad.toml:1: " + kNotAscii},
+      {"[a]\n['\xC3\xA9']\n", "bad.toml:2: " + kNotAscii},
+      {"a = { \"\xC3\xA9\" = 1 }\n", "bad.toml:1: " + kNotAscii},
+      {"a = [\"\xC3\xA9\"]\n", "bad.toml:1: " + kNotAscii},
+      {card + "name = \"\"\"Caf\\\n  \xC3\xA9\"\"\"\n", "bad.toml:5: " + kNotAscii},
+      {card + "name = \'\'\'Caf\xC3\xA9\'\'\'\n", "bad.toml:4: " + kNotAscii},
+      // The parser scans a bare value on up to a blank, into a string after it.
+      {"x = 0b0\x01=\"\xC5\x99\"\n", "bad.toml:1: " + kNotAscii},
+      {"x = [ =\"\xC5\x99\"]\n", "bad.toml:1: " + kNotAscii},
+      {card + "name = \"\"\"a\"\"\"\"\xC5\x99\"\n", "bad.toml:4: " + kNotAscii},
       {std::string("reboot_succeeds = tr\0\0\n", 23),
        "bad.toml:1: a value is none of a number, a quoted string, true, false or an array"},
   };
