@@ -264,7 +264,7 @@ Lines Trace(Context& context) {
   switch (*choice) {
     case 0:
       cardsim_start_trace();
-      return {"trace on: every driver operation from now on, until taken"};
+      return {"trace on: every driver operation from now on, until taken (the newest 32 MiB)"};
     case 1:
       cardsim_stop_trace();
       return {"trace off"};

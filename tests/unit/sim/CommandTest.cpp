@@ -70,7 +70,8 @@ TEST_F(CommandTest, GoodLinesAnswerWithWhatTheyDid) {
       {"reboot fail", {"EmergencyReboot fails"}},
       {"reboot ok", {"EmergencyReboot succeeds"}},
       {"watchdog 3", {"card 3: not started, timeout 1000 ms, running flag 1, no handler armed"}},
-      {"trace on", {"trace on: every driver operation from now on, until taken"}},
+      {"trace on",
+       {"trace on: every driver operation from now on, until taken (the newest 32 MiB)"}},
       {"trace take", {}},
       {"trace off", {"trace off"}},
   };
