@@ -336,8 +336,9 @@ TEST_F(CardctlTest, ClientsThatSayNothingAreDisconnectedAndTheNextIsServed) {
     const Reply reply = Ask(channel_, "reboot ok");
     return reply.reached && reply.lines == std::vector<std::string>{"EmergencyReboot succeeds"};
   }));
+  // Each goes its own few seconds after it came.
   for (const auto& client : silent) {
-    EXPECT_TRUE(client->Answered());
+    EXPECT_TRUE(Eventually([&] { return client->Answered(); }));
     EXPECT_EQ(client->Answer(), "") << "closed with nothing to read";
   }
 }
