@@ -67,16 +67,19 @@ Reply Ask(const std::string& name, const std::string& line) {
   DWORD written = 0;
   std::string received;
   bool complete = false;
-  if (WriteFile(channel, sent.data(), static_cast<DWORD>(sent.size()), &written, nullptr)) {
-    char buffer[1 << 16];
-    DWORD got = 0;
-    std::size_t searched = 0;
-    while (!complete && ReadFile(channel, buffer, sizeof buffer, &got, nullptr)) {
-      received.append(buffer, got);
-      complete = Complete(received, searched, reply.lines);
-    }
+  // Read even when the line could not go: a refused client's answer waits in the pipe after the
+  // bank has closed its end, maybe before the line was written.
+  const bool wrote =
+      WriteFile(channel, sent.data(), static_cast<DWORD>(sent.size()), &written, nullptr) != 0;
+  const DWORD writeError = GetLastError();
+  char buffer[1 << 16];
+  DWORD got = 0;
+  std::size_t searched = 0;
+  while (!complete && ReadFile(channel, buffer, sizeof buffer, &got, nullptr)) {
+    received.append(buffer, got);
+    complete = Complete(received, searched, reply.lines);
   }
-  const DWORD error = GetLastError();
+  const DWORD error = wrote ? GetLastError() : writeError;
   CloseHandle(channel);
   if (!complete) {
     return {false,
