@@ -3,8 +3,11 @@
 //   cardctl COMMAND [ARGUMENTS...]   to the bank of the program started with CARDSIM_CONTROL=NAME,
 //                                    the same NAME in cardctl's environment
 //   cardctl help                     lists the commands, with or without a bank
-//   cardctl check FILE               loads FILE as the bank would, and says what is wrong; a
-//                                    file whose first line is a JSON object is a recording
+//   cardctl check FILE               loads FILE as the bank would, and says what it holds (a
+//                                    scenario or a recording) and which variable names it to the
+//                                    bank, or what is wrong
+//   cardctl check                    loads what CARDSIM_SCENARIO or CARDSIM_REPLAY names, as the
+//                                    bank would: a file of the other kind, or both set, is refused
 //
 // Exit code 0: done; 1: the bank refused the command or carried it out only in part (fewer
 // interrupts taken than asked, inputs no wait took), or the file is bad; 2: no bank reached,
@@ -16,12 +19,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <numeric>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cardctl/Ask.h"
+#include "sim/BankFile.h"
 #include "sim/Scenario.h"
 #include "sim/Words.h"
 #include "sim/control/CommandHelp.h"
@@ -39,24 +44,11 @@ constexpr int kNotReached = 2;
 constexpr const char* kUsage =
     "usage: cardctl COMMAND [ARGUMENTS...]  (CARDSIM_CONTROL names the bank; cardctl help lists "
     "the commands)\n"
-    "       cardctl check FILE\n";
+    "       cardctl check [FILE]  (without FILE: what CARDSIM_SCENARIO or CARDSIM_REPLAY names)\n";
 
 void Print(std::FILE* to, const std::string& line) { std::fputs((line + "\n").c_str(), to); }
 
-bool HoldsRecording(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::string firstLine;
-  std::getline(file, firstLine);
-  return cardsim::replay::IsRecordingLine(firstLine);
-}
-
-int CheckRecording(const std::string& path) {
-  const cardsim::replay::LoadedRecording loaded = cardsim::replay::ReadRecordingFile(path);
-  if (!loaded.error.empty()) {
-    Print(stderr, loaded.error);
-    return kRefused;
-  }
-  const cardsim::replay::Recording& recording = loaded.recording;
+std::string Summary(const cardsim::replay::Recording& recording) {
   const std::size_t events =
       std::accumulate(recording.cards.begin(), recording.cards.end(), std::size_t{0},
                       [](std::size_t sum, const cardsim::replay::RecordedCard& card) {
@@ -64,22 +56,40 @@ int CheckRecording(const std::string& path) {
                       });
   char length[32];
   std::snprintf(length, sizeof length, "%.3f s", static_cast<double>(recording.lengthUs) / 1e6);
-  Print(stdout, path + ": a recording of " + Plural(recording.cards.size(), "card", "cards") +
-                    ", " + Plural(recording.calls.size(), "call", "calls") + " of the window and " +
-                    Plural(events, "event", "events") + " of the cards over " + length);
+  return "a recording of " + Plural(recording.cards.size(), "card", "cards") + ", " +
+         Plural(recording.calls.size(), "call", "calls") + " of the window and " +
+         Plural(events, "event", "events") + " of the cards over " + length;
+}
+
+// What a loaded file holds, and the variable that names it to the bank.
+int Report(const std::string& path, const cardsim::LoadedFile& file) {
+  if (!file.loaded.error.empty()) {
+    Print(stderr, file.loaded.error);
+    return kRefused;
+  }
+  const cardsim::Scenario& scenario = file.loaded.scenario;
+  const auto& recording = scenario.replay.recording;
+  std::string holds = "a scenario of " + Plural(scenario.cards.size(), "card", "cards");
+  if (recording) {
+    holds = file.kind == cardsim::FileKind::Recording
+                ? Summary(*recording)
+                : holds + " that replays " + Summary(*recording);
+  }
+  Print(stdout, path + ": " + holds + ", for " + cardsim::VariableOf(file.kind));
   return kDone;
 }
 
-int Check(const std::string& path) {
-  if (HoldsRecording(path)) return CheckRecording(path);
-  const cardsim::LoadedScenario loaded = cardsim::ReadScenarioFile(path);
-  if (!loaded.error.empty()) {
-    Print(stderr, loaded.error);
-    return kRefused;
+int Check(const std::vector<std::string>& args) {
+  if (args.size() == 1) return Report(args[0], cardsim::LoadBankFile(args[0], std::nullopt));
+  const char* scenario = std::getenv(cardsim::kScenarioVariable);
+  const char* recording = std::getenv(cardsim::kReplayVariable);
+  const std::optional<cardsim::LoadedFile> named = cardsim::LoadNamedFile(scenario, recording);
+  if (!named) {
+    Print(stdout, std::string("neither ") + cardsim::kScenarioVariable + " nor " +
+                      cardsim::kReplayVariable + " is set: the bank is the built-in demo");
+    return kDone;
   }
-  const std::size_t cards = loaded.scenario.cards.size();
-  Print(stdout, path + ": " + std::to_string(cards) + (cards == 1 ? " card" : " cards"));
-  return kDone;
+  return Report(recording != nullptr ? recording : scenario, *named);
 }
 
 int Send(const std::string& line) {
@@ -97,6 +107,18 @@ int Send(const std::string& line) {
   return refused ? kRefused : kDone;
 }
 
+// The commands cardctl carries out itself, without a bank.
+struct LocalCommand {
+  std::string_view name;
+  std::size_t fewest;  // arguments
+  std::size_t most;
+  int (*run)(const std::vector<std::string>& args);
+};
+
+constexpr LocalCommand kLocalCommands[] = {
+    {"check", 0, 1, &Check},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,12 +130,14 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return kNotReached;
   }
-  if (args[0] == "check") {
-    if (args.size() != 2) {
+  for (const LocalCommand& command : kLocalCommands) {
+    if (args[0] != command.name) continue;
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (rest.size() < command.fewest || rest.size() > command.most) {
       std::fputs(kUsage, stderr);
       return kNotReached;
     }
-    return Check(args[1]);
+    return command.run(rest);
   }
   // The bank would give the same lines; asked before a bank runs, they come from here.
   if (args.size() == 1 && args[0] == "help") {

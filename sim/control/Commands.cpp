@@ -253,7 +253,7 @@ Lines Trace(Context& context) {
   switch (*choice) {
     case 0:
       cardsim_start_trace();
-      return {"trace on: every driver operation from now on, until taken"};
+      return {"trace on: every driver operation from now on, until taken (the newest 32 MiB)"};
     case 1:
       cardsim_stop_trace();
       return {"trace off"};
@@ -344,6 +344,16 @@ std::string CommandNames() {
   return names;
 }
 
+std::vector<std::string_view> Tokens(std::string_view line) {
+  std::vector<std::string_view> tokens;
+  for (std::size_t start = line.find_first_not_of(" \t"); start != std::string_view::npos;) {
+    const std::size_t end = std::min(line.find_first_of(" \t", start), line.size());
+    tokens.push_back(line.substr(start, end - start));
+    start = line.find_first_not_of(" \t", end);
+  }
+  return tokens;
+}
+
 }  // namespace
 
 Lines Answer(std::string_view line, std::chrono::milliseconds patience) {
@@ -351,12 +361,7 @@ Lines Answer(std::string_view line, std::chrono::milliseconds patience) {
                    [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t'; })) {
     return Error("the line holds a character that is not printable ASCII");
   }
-  std::vector<std::string_view> tokens;
-  for (std::size_t start = line.find_first_not_of(" \t"); start != std::string_view::npos;) {
-    const std::size_t end = std::min(line.find_first_of(" \t", start), line.size());
-    tokens.push_back(line.substr(start, end - start));
-    start = line.find_first_not_of(" \t", end);
-  }
+  const std::vector<std::string_view> tokens = Tokens(line);
   if (tokens.empty()) return Error("no command; the commands are " + CommandNames());
   const auto command = std::find_if(kCommands.begin(), kCommands.end(),
                                     [&](const Command& known) { return known.name == tokens[0]; });
@@ -376,6 +381,13 @@ std::string WireAnswer(const Line& line, std::chrono::milliseconds patience) {
   std::string wire;
   for (const std::string& answer : lines) wire.append(answer).append("\n");
   return wire + "\n";
+}
+
+void Undelivered(const Line& line, std::string_view wire) {
+  if (line.tooLong || Tokens(line.text) != std::vector<std::string_view>{"trace", "take"}) return;
+  if (wire.starts_with(kErrorPrefix)) return;
+  wire.remove_suffix(1);  // the empty line that ends the answer
+  if (!wire.empty()) cardsim_give_back_trace(wire.data(), wire.size());
 }
 
 }  // namespace cardsim::control
