@@ -1,7 +1,7 @@
 // A timed run: how fast a long recording is read, and with how much memory. It writes a
 // recording of a flood (three cards' waits, one of change of state, and a port read now and
 // then) of about 200 MB, then runs itself again, once a measurement, so that each peak is the
-// reading's alone: `cardctl check`'s reading, and the replay's load, as the bank loads the file
+// reading's alone: `cardctl check FILE`'s load, and the replay's, as the bank loads the file
 // CARDSIM_REPLAY names. Prints each run's speed in MB a second and its peak memory against the
 // file's size. Natively and under Wine, about a minute.
 
@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
-#include "sim/Scenario.h"
-#include "sim/replay/Recording.h"
+#include "sim/BankFile.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -87,9 +87,9 @@ int Measure(const std::string& what, const std::string& path) {
   const auto start = std::chrono::steady_clock::now();
   std::string problem;
   if (what == "check") {
-    problem = cardsim::replay::ReadRecordingFile(path).error;
+    problem = cardsim::LoadBankFile(path, std::nullopt).loaded.error;
   } else {
-    problem = cardsim::ReadReplayFile(path, {}).error;
+    problem = cardsim::LoadNamedFile(nullptr, path.c_str())->loaded.error;
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

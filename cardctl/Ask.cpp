@@ -15,9 +15,14 @@ std::string ErrorLine(const std::string& problem) {
 std::string ErrorText(DWORD error) { return "error " + std::to_string(error); }
 
 // The answer's lines, once `received` holds them all: up to the empty line that ends them.
-bool Complete(const std::string& received, std::vector<std::string>& lines) {
-  const std::size_t end = received.starts_with('\n') ? 0 : received.find("\n\n");
-  if (end == std::string::npos) return false;
+// `searched` is how far earlier calls looked, so each byte is looked at once.
+bool Complete(const std::string& received, std::size_t& searched, std::vector<std::string>& lines) {
+  const std::size_t end =
+      received.starts_with('\n') ? 0 : received.find("\n\n", searched == 0 ? 0 : searched - 1);
+  if (end == std::string::npos) {
+    searched = received.size();
+    return false;
+  }
   for (std::size_t start = 0; start < end;) {
     const std::size_t stop = received.find('\n', start);
     lines.push_back(received.substr(start, stop - start));
@@ -62,15 +67,19 @@ Reply Ask(const std::string& name, const std::string& line) {
   DWORD written = 0;
   std::string received;
   bool complete = false;
-  if (WriteFile(channel, sent.data(), static_cast<DWORD>(sent.size()), &written, nullptr)) {
-    char buffer[4096];
-    DWORD got = 0;
-    while (!complete && ReadFile(channel, buffer, sizeof buffer, &got, nullptr)) {
-      received.append(buffer, got);
-      complete = Complete(received, reply.lines);
-    }
+  // Read even when the line could not go: a refused client's answer waits in the pipe after the
+  // bank has closed its end, maybe before the line was written.
+  const bool wrote =
+      WriteFile(channel, sent.data(), static_cast<DWORD>(sent.size()), &written, nullptr) != 0;
+  const DWORD writeError = GetLastError();
+  char buffer[1 << 16];
+  DWORD got = 0;
+  std::size_t searched = 0;
+  while (!complete && ReadFile(channel, buffer, sizeof buffer, &got, nullptr)) {
+    received.append(buffer, got);
+    complete = Complete(received, searched, reply.lines);
   }
-  const DWORD error = GetLastError();
+  const DWORD error = wrote ? GetLastError() : writeError;
   CloseHandle(channel);
   if (!complete) {
     return {false,

@@ -53,9 +53,8 @@ bool Cut(const std::string& path, const std::string& from, const std::string& to
   return true;
 }
 
-void PrintWarningsAndNotes(const std::string& path,
-                           const cardsim::replay::LoadedRecording& loaded) {
-  for (const std::string& warning : loaded.recording.warnings) Print(stdout, warning);
-  for (const std::string& note : cardsim::replay::NoteLines(path, loaded.notes))
+void PrintWarningsAndNotes(const std::string& path, const cardsim::replay::Recording& recording) {
+  for (const std::string& warning : recording.warnings) Print(stdout, warning);
+  for (const std::string& note : cardsim::replay::NoteLines(path, recording.notes))
     Print(stdout, note);
 }

@@ -1,10 +1,13 @@
 // cardctl: one command to a running simulated bank, or a check of a scenario or a recording.
 //
 //   cardctl COMMAND [ARGUMENTS...]   to the bank of the program started with CARDSIM_CONTROL=NAME,
-//                                    the same NAME in cardctl's environment; "cardctl help"
-//                                    lists the commands
-//   cardctl check FILE               loads FILE as the bank would, and says what is wrong; a
-//                                    file whose first line is a JSON object is a recording
+//                                    the same NAME in cardctl's environment
+//   cardctl help                     lists the commands, with or without a bank
+//   cardctl check FILE               loads FILE as the bank would, and says what it holds (a
+//                                    scenario or a recording) and which variable names it to the
+//                                    bank, or what is wrong
+//   cardctl check                    loads what CARDSIM_SCENARIO or CARDSIM_REPLAY names, as the
+//                                    bank would: a file of the other kind, or both set, is refused
 //   cardctl summary FILE             what a recording holds, per card and per operation
 //   cardctl cut FILE FROM TO OUT     a recording of the seconds FROM to TO, with the discovery
 //
@@ -18,15 +21,18 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <numeric>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cardctl/Ask.h"
 #include "cardctl/RecordingCommands.h"
+#include "sim/BankFile.h"
 #include "sim/Scenario.h"
 #include "sim/Words.h"
+#include "sim/control/CommandHelp.h"
 #include "sim/control/Protocol.h"
 #include "sim/replay/Recording.h"
 
@@ -41,26 +47,13 @@ constexpr int kNotReached = 2;
 constexpr const char* kUsage =
     "usage: cardctl COMMAND [ARGUMENTS...]  (CARDSIM_CONTROL names the bank; cardctl help lists "
     "the commands)\n"
-    "       cardctl check FILE\n"
+    "       cardctl check [FILE]  (without FILE: what CARDSIM_SCENARIO or CARDSIM_REPLAY names)\n"
     "       cardctl summary FILE\n"
     "       cardctl cut FILE FROM TO OUT\n";
 
 void Print(std::FILE* to, const std::string& line) { std::fputs((line + "\n").c_str(), to); }
 
-bool HoldsRecording(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::string firstLine;
-  std::getline(file, firstLine);
-  return cardsim::replay::IsRecordingLine(firstLine);
-}
-
-int CheckRecording(const std::string& path) {
-  const cardsim::replay::LoadedRecording loaded = cardsim::replay::ReadRecordingFile(path);
-  if (!loaded.error.empty()) {
-    Print(stderr, loaded.error);
-    return kRefused;
-  }
-  const cardsim::replay::Recording& recording = loaded.recording;
+std::string Summary(const cardsim::replay::Recording& recording) {
   const std::size_t events =
       std::accumulate(recording.cards.begin(), recording.cards.end(), std::size_t{0},
                       [](std::size_t sum, const cardsim::replay::RecordedCard& card) {
@@ -68,23 +61,41 @@ int CheckRecording(const std::string& path) {
                       });
   char length[32];
   std::snprintf(length, sizeof length, "%.3f s", static_cast<double>(recording.lengthUs) / 1e6);
-  Print(stdout, path + ": a recording of " + Plural(recording.cards.size(), "card", "cards") +
-                    ", " + Plural(recording.calls.size(), "call", "calls") + " of the window and " +
-                    Plural(events, "event", "events") + " of the cards over " + length);
-  PrintWarningsAndNotes(path, loaded);
+  return "a recording of " + Plural(recording.cards.size(), "card", "cards") + ", " +
+         Plural(recording.calls.size(), "call", "calls") + " of the window and " +
+         Plural(events, "event", "events") + " of the cards over " + length;
+}
+
+// What a loaded file holds, and the variable that names it to the bank.
+int Report(const std::string& path, const cardsim::LoadedFile& file) {
+  if (!file.loaded.error.empty()) {
+    Print(stderr, file.loaded.error);
+    return kRefused;
+  }
+  const cardsim::Scenario& scenario = file.loaded.scenario;
+  const auto& recording = scenario.replay.recording;
+  std::string holds = "a scenario of " + Plural(scenario.cards.size(), "card", "cards");
+  if (recording) {
+    holds = file.kind == cardsim::FileKind::Recording
+                ? Summary(*recording)
+                : holds + " that replays " + Summary(*recording);
+  }
+  Print(stdout, path + ": " + holds + ", for " + cardsim::VariableOf(file.kind));
+  if (recording) PrintWarningsAndNotes(path, *recording);
   return kDone;
 }
 
-int Check(const std::string& path) {
-  if (HoldsRecording(path)) return CheckRecording(path);
-  const cardsim::LoadedScenario loaded = cardsim::ReadScenarioFile(path);
-  if (!loaded.error.empty()) {
-    Print(stderr, loaded.error);
-    return kRefused;
+int Check(const std::vector<std::string>& args) {
+  if (args.size() == 1) return Report(args[0], cardsim::LoadBankFile(args[0], std::nullopt));
+  const char* scenario = std::getenv(cardsim::kScenarioVariable);
+  const char* recording = std::getenv(cardsim::kReplayVariable);
+  const std::optional<cardsim::LoadedFile> named = cardsim::LoadNamedFile(scenario, recording);
+  if (!named) {
+    Print(stdout, std::string("neither ") + cardsim::kScenarioVariable + " nor " +
+                      cardsim::kReplayVariable + " is set: the bank is the built-in demo");
+    return kDone;
   }
-  const std::size_t cards = loaded.scenario.cards.size();
-  Print(stdout, path + ": " + std::to_string(cards) + (cards == 1 ? " card" : " cards"));
-  return kDone;
+  return Report(recording != nullptr ? recording : scenario, *named);
 }
 
 int Send(const std::string& line) {
@@ -102,6 +113,28 @@ int Send(const std::string& line) {
   return refused ? kRefused : kDone;
 }
 
+// The commands cardctl carries out itself, without a bank.
+struct LocalCommand {
+  std::string_view name;
+  std::size_t fewest;  // arguments
+  std::size_t most;
+  int (*run)(const std::vector<std::string>& args);
+};
+
+int SummaryOf(const std::vector<std::string>& args) {
+  return Summarize(args[0]) ? kDone : kRefused;
+}
+
+int CutOf(const std::vector<std::string>& args) {
+  return Cut(args[0], args[1], args[2], args[3]) ? kDone : kRefused;
+}
+
+constexpr LocalCommand kLocalCommands[] = {
+    {"check", 0, 1, &Check},
+    {"summary", 1, 1, &SummaryOf},
+    {"cut", 4, 4, &CutOf},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,21 +146,19 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return kNotReached;
   }
-  if (args[0] == "check") {
-    if (args.size() != 2) {
+  for (const LocalCommand& command : kLocalCommands) {
+    if (args[0] != command.name) continue;
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (rest.size() < command.fewest || rest.size() > command.most) {
       std::fputs(kUsage, stderr);
       return kNotReached;
     }
-    return Check(args[1]);
+    return command.run(rest);
   }
-  if (args[0] == "summary" || args[0] == "cut") {
-    if (args.size() != (args[0] == "summary" ? 2U : 5U)) {
-      std::fputs(kUsage, stderr);
-      return kNotReached;
-    }
-    const bool done =
-        args[0] == "summary" ? Summarize(args[1]) : Cut(args[1], args[2], args[3], args[4]);
-    return done ? kDone : kRefused;
+  // The bank would give the same lines; asked before a bank runs, they come from here.
+  if (args.size() == 1 && args[0] == "help") {
+    for (const std::string& line : cardsim::control::HelpLines()) Print(stdout, line);
+    return kDone;
   }
   std::string line = args[0];
   for (std::size_t i = 1; i < args.size(); ++i) line += " " + args[i];

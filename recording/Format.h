@@ -23,11 +23,11 @@ namespace recording {
 inline constexpr std::string_view kFormatName = "irqpanel-recording";
 inline constexpr std::int64_t kFormatVersion = 1;
 
-// A line's bound, its '\n' not counted: room for a buffer of the longest kind below in hex and
-// for paths of the longest kind Windows has.
-inline constexpr std::size_t kLongestLine = std::size_t{1} << 20;
+// A line's bound, its '\n' not counted (the bank's bound of any line of a file it reads): room
+// for a buffer of the longest kind below in hex beside the line's other fields.
+inline constexpr std::size_t kLongestLine = 65536;
 // The most bytes a name or a change-of-state wait's data holds.
-inline constexpr std::uint64_t kLongestBuffer = 65536;
+inline constexpr std::uint64_t kLongestBuffer = 16384;
 
 // The header's fields.
 namespace header {

@@ -4,10 +4,13 @@
 // them, and how a wait blocks and ends.
 
 #include <cstdlib>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "driver/Errors.h"
 #include "driver/LastError.h"
+#include "sim/BankFile.h"
 #include "sim/CardSimControl.h"
 #include "sim/Platform.h"
 
@@ -18,13 +21,10 @@ namespace {
 // The bank a program starts with: a recording's, a scenario's, or the demo's.
 LoadedScenario StartingBank() {
   // Read once, on the first call; nothing in the bank or its callers sets the environment.
-  const char* scenario = std::getenv("CARDSIM_SCENARIO");  // NOLINT(concurrency-mt-unsafe)
-  const char* recording = std::getenv("CARDSIM_REPLAY");   // NOLINT(concurrency-mt-unsafe)
-  if (scenario != nullptr && recording != nullptr) {
-    return {{}, "CARDSIM_SCENARIO and CARDSIM_REPLAY are both set; a bank takes one of them"};
-  }
-  if (recording != nullptr) return ReadReplayFile(recording, {});
-  return scenario != nullptr ? ReadScenarioFile(scenario) : LoadedScenario{DemoScenario(), {}};
+  std::optional<LoadedFile> named =
+      LoadNamedFile(std::getenv(kScenarioVariable),  // NOLINT(concurrency-mt-unsafe)
+                    std::getenv(kReplayVariable));   // NOLINT(concurrency-mt-unsafe)
+  return named ? std::move(named->loaded) : LoadedScenario{DemoScenario(), {}};
 }
 
 }  // namespace

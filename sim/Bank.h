@@ -85,6 +85,7 @@ class CARDSIM_API Bank {
   void SetPort(std::uint32_t port, std::uint8_t value);
   void StartTrace();
   std::size_t TakeTrace(char* buffer, std::size_t size);
+  void GiveBackTrace(std::string_view taken);
   void StopTrace();
   int RebootRequests();
   int LastWatchdogAction(std::int32_t card);

@@ -236,6 +236,11 @@ std::size_t Bank::TakeTrace(char* buffer, std::size_t size) {
   return trace_.Take(buffer, size);
 }
 
+void Bank::GiveBackTrace(std::string_view taken) {
+  const Lock lock(Enter());
+  trace_.GiveBack(taken);
+}
+
 void Bank::StopTrace() {
   const Lock lock(Enter());
   trace_.Stop();

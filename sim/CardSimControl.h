@@ -82,7 +82,9 @@ CARDSIM_API int cardsim_expire_watchdog(int card);
 CARDSIM_API void cardsim_set_port(std::uint32_t port, std::uint8_t value);
 
 // Observation.
-// The call trace: off until started; every driver operation while on, one line each, in order:
+// The call trace: off until started; every driver operation while on, one line each, in order,
+// the newest 32 MiB of them (with a first line "(N earlier lines dropped: ...)" when there were
+// more):
 //   GetNumCards()                      QueryCardInfo(1, 256)   (card, name size given)
 //   WaitForIRQ(0)                      COSWaitForIRQ(1, 2)     (card, groups)
 //   AbortRequest(0)                    WDGInit(3)              WDGHandleIRQ(3, 5)
@@ -94,6 +96,9 @@ CARDSIM_API void cardsim_start_trace(void);
 // returns its length; otherwise copies and clears nothing and returns the length it needs.
 // The trace keeps running.
 CARDSIM_API std::size_t cardsim_take_trace(char* buffer, std::size_t size);
+// Puts back lines a take gave (a take that never reached whoever asked), before the lines added
+// since, within the trace's bound; nothing once the trace is stopped.
+CARDSIM_API void cardsim_give_back_trace(const char* taken, std::size_t length);
 // Stops the trace and drops what was not taken.
 CARDSIM_API void cardsim_stop_trace(void);
 

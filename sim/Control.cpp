@@ -100,6 +100,10 @@ std::size_t cardsim_take_trace(char* buffer, std::size_t size) {
   return Bank::Get().TakeTrace(buffer, size);
 }
 
+void cardsim_give_back_trace(const char* taken, std::size_t length) {
+  Bank::Get().GiveBackTrace(std::string_view(taken, length));
+}
+
 void cardsim_stop_trace(void) { Bank::Get().StopTrace(); }
 
 std::size_t cardsim_describe_replay(char* buffer, std::size_t size) {

@@ -1,17 +1,33 @@
 #pragma once
 
 // A scenario's or a recording's file, read whole, or the one-line problem that says why not.
+// Only a regular file is read (never a device, a folder or a pipe: the check is of what was
+// opened, so a link to a device is refused too), only up to kMostFileBytes, and only while each
+// line stays within kMostLineBytes; running out of memory is a problem of the file, never an
+// exception.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
 namespace cardsim {
 
+// Room for a recording of minutes of a card that floods the panel with interrupts (the
+// recorder writes about 1.7 MB a second for one), within what a 32-bit process can hold twice
+// over: the text, and what is read from it.
+inline constexpr std::size_t kMostFileBytes = std::size_t{256} << 20;
+// A scenario's longest line, 255 change-of-state groups of inputs on one line, is under 5 kB;
+// a recording's lines are under 1 kB.
+inline constexpr std::size_t kMostLineBytes = std::size_t{64} << 10;
+
 struct FileText {
   std::optional<std::string> text;
-  std::string problem;  // "PATH: cannot read the file (...)" when there is no text
+  std::string problem;  // "PATH: ..." or "PATH:LINE: ..." when there is no text
 };
 
 FileText ReadFileText(const std::string& path);
+
+// The problem of a file whose reading ran out of memory.
+std::string OutOfMemory(const std::string& path);
 
 }  // namespace cardsim

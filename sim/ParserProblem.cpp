@@ -45,6 +45,7 @@ constexpr std::array kRules{
          "a setting's name is not followed by '=' (a name with spaces needs quotes)"},
     Rule{"", "expected a comment or whitespace",
          "the line goes on after its value, at %s: one setting a line"},
+    Rule{"", "exceeded maximum nested value depth", "arrays or { } tables nest more than 256 deep"},
     Rule{"boolean", "", kUnknownValue},
     Rule{"root table", "", "a line is neither a setting (name = value), a [table] nor a comment"},
     Rule{"value", "", kUnknownValue},
@@ -88,6 +89,9 @@ std::string Fill(std::string_view words, std::string_view detail) {
 
 std::string PlainParserProblem(std::string_view description) {
   constexpr std::string_view kLead = "Error while parsing ";
+  if (description.starts_with("Encountered invalid utf-8")) {
+    return "a byte sequence that is not UTF-8 text, as a scenario is";
+  }
   if (!description.starts_with(kLead)) return std::string(description);
   const std::string_view rest = description.substr(kLead.size());
   const std::size_t colon = rest.find(": ");

@@ -6,7 +6,7 @@
 
 namespace cardsim {
 
-// A scenario error: standard error, and the debugger's output on Windows.
+// A scenario error: the process's standard error, and the debugger's output on Windows.
 void ReportError(const std::string& line);
 
 // Keeps the bank's code mapped for as long as the process lives, so the scheduler thread never

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include "sim/FileText.h"
 #include "sim/ParserProblem.h"
 #include "sim/Scenario.h"
+#include "sim/TomlOutline.h"
 #include "sim/Words.h"
 
 namespace cardsim {
@@ -266,24 +268,13 @@ std::string OneLine(std::string_view text) {
   return line;
 }
 
-// The 1-based line of the first byte outside 7-bit ASCII, or 0. The parser mishandles some
-// non-ASCII characters outside strings, and card names are 8-bit ANSI text anyway.
-std::uint32_t FirstNonAsciiLine(std::string_view text) {
-  const auto found = std::find_if(text.begin(), text.end(),
-                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  if (found == text.end()) return 0;
-  return 1 + static_cast<std::uint32_t>(std::count(text.begin(), found, '\n'));
-}
-
-}  // namespace
-
-LoadedScenario ParseScenario(std::string_view text, std::string_view sourceName) {
+LoadedScenario ParseChecked(std::string_view text, std::string_view sourceName) {
   const std::string source(sourceName);
   const auto at = [&](std::uint32_t line, std::string_view problem) {
     return LoadedScenario{{}, source + ":" + std::to_string(line) + ": " + OneLine(problem)};
   };
-  if (const std::uint32_t line = FirstNonAsciiLine(text)) {
-    return at(line, "only ASCII text is allowed in a scenario");
+  if (const OutlineProblem problem = FirstOutlineProblem(text); problem.line != 0) {
+    return at(problem.line, problem.text);
   }
   const toml::parse_result parsed = toml::parse(text, std::string_view(source));
   if (!parsed) {
@@ -296,11 +287,26 @@ LoadedScenario ParseScenario(std::string_view text, std::string_view sourceName)
   if (!replayPath.empty()) {
     // A relative path is taken from the scenario's own folder.
     const std::filesystem::path folder = std::filesystem::path(source).parent_path();
-    return ReadReplayFile((folder / replayPath).string(), loaded.scenario.replay);
+    const std::string recording = (folder / replayPath).string();
+    try {
+      return ReadReplayFile(recording, loaded.scenario.replay);
+    } catch (const std::bad_alloc&) {
+      return LoadedScenario{{}, OutOfMemory(recording)};
+    }
   }
   if (Check problem = ReadScenario(parsed.table(), loaded.scenario))
     return at(problem->line, problem->text);
   return loaded;
+}
+
+}  // namespace
+
+LoadedScenario ParseScenario(std::string_view text, std::string_view sourceName) {
+  try {
+    return ParseChecked(text, sourceName);
+  } catch (const std::bad_alloc&) {
+    return LoadedScenario{{}, OutOfMemory(std::string(sourceName))};
+  }
 }
 
 LoadedScenario ReadScenarioFile(const std::string& path) {

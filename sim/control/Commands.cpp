@@ -9,6 +9,7 @@
 #include "sim/CardSimControl.h"
 #include "sim/Words.h"
 #include "sim/control/Arguments.h"
+#include "sim/control/CommandHelp.h"
 #include "sim/control/Protocol.h"
 
 namespace cardsim::control {
@@ -252,7 +253,7 @@ Lines Trace(Context& context) {
   switch (*choice) {
     case 0:
       cardsim_start_trace();
-      return {"trace on: every driver operation from now on, until taken"};
+      return {"trace on: every driver operation from now on, until taken (the newest 32 MiB)"};
     case 1:
       cardsim_stop_trace();
       return {"trace off"};
@@ -307,64 +308,50 @@ Lines Stats(Context& context) {
   return lines;
 }
 
-Lines Help(Context& context);
+Lines Help(Context& context) {
+  if (!context.args.Done()) return Error(context.args.Problem());
+  return HelpLines();
+}
 
 struct Command {
   std::string_view name;
-  std::string_view arguments;
-  std::string_view what;
   Lines (*run)(Context&);
 };
 
+// In the order of kCommandHelp, which says what each takes and does.
 constexpr std::array kCommands{
-    Command{"cards", "", "one line a card: index, device ID, base, name, kind, what is pending",
-            &Cards},
-    Command{"irq", "CARD [COUNT]",
-            "COUNT interrupts (default 1), each taken by the wait that follows", &Irq},
-    Command{"inputs", "CARD BYTE...", "new change-of-state inputs, 3 hex bytes a group", &Inputs},
-    Command{"storm", "CARD on|off", "every wait on the card gets an interrupt at once", &Storm},
-    Command{"period", "CARD MS", "an interrupt every MS milliseconds; 0: none", &Period},
-    Command{"input-period", "CARD MS", "the inputs count up every MS milliseconds; 0: never",
-            &InputPeriod},
-    Command{"fail", "CARD ERROR [NTH]",
-            "wait NTH from now (default 1) fails with ERROR; NTH 0: none", &Fail},
-    Command{"delay", "CARD MS", "waits return MS milliseconds after their interrupt", &Delay},
-    Command{"temp", "CARD VALUE", "what WDGReadTemp answers", &Temp},
-    Command{"status", "CARD VALUE", "what WDGReadStatus answers", &Status},
-    Command{"reboot", "ok|fail", "what EmergencyReboot answers", &Reboot},
-    Command{"watchdog", "CARD",
-            "the watchdog: started, timeout, time left, running flag, armed action", &Watchdog},
-    Command{"expire", "CARD", "the watchdog times out now", &Expire},
-    Command{"trace", "on|off|take", "the call trace: start it, stop it, or take its lines", &Trace},
-    Command{"stats", "[CARD|reset]",
-            "what each card (or CARD) counted since the start or the reset: interrupts raised, "
-            "taken and lost; waits and how they ended; re-arm gaps (median, 99th percentile, "
-            "worst); reset: count again from now",
-            &Stats},
-    Command{"replay", "",
-            "the recording replayed: where each card stands in it, and the divergences", &Replay},
-    Command{"help", "", "these lines", &Help},
+    Command{"cards", &Cards},   Command{"irq", &Irq},       Command{"inputs", &Inputs},
+    Command{"storm", &Storm},   Command{"period", &Period}, Command{"input-period", &InputPeriod},
+    Command{"fail", &Fail},     Command{"delay", &Delay},   Command{"temp", &Temp},
+    Command{"status", &Status}, Command{"reboot", &Reboot}, Command{"watchdog", &Watchdog},
+    Command{"expire", &Expire}, Command{"trace", &Trace},   Command{"stats", &Stats},
+    Command{"replay", &Replay}, Command{"help", &Help},
 };
 
-std::string Usage(const Command& command) {
-  std::string usage(command.name);
-  if (!command.arguments.empty()) usage.append(" ").append(command.arguments);
-  return usage;
+constexpr bool EachHasItsHelp() {
+  if (kCommands.size() != kCommandHelp.size()) return false;
+  for (std::size_t i = 0; i < kCommands.size(); ++i) {
+    if (kCommands[i].name != kCommandHelp[i].name) return false;
+  }
+  return true;
 }
-
-Lines Help(Context& context) {
-  if (!context.args.Done()) return Error(context.args.Problem());
-  Lines lines;
-  for (const Command& command : kCommands)
-    lines.push_back(Usage(command) + ": " + std::string(command.what));
-  return lines;
-}
+static_assert(EachHasItsHelp(), "kCommands and kCommandHelp name the same commands in one order");
 
 std::string CommandNames() {
   std::string names;
-  for (const Command& command : kCommands)
+  for (const CommandHelp& command : kCommandHelp)
     names.append(names.empty() ? "" : ", ").append(command.name);
   return names;
+}
+
+std::vector<std::string_view> Tokens(std::string_view line) {
+  std::vector<std::string_view> tokens;
+  for (std::size_t start = line.find_first_not_of(" \t"); start != std::string_view::npos;) {
+    const std::size_t end = std::min(line.find_first_of(" \t", start), line.size());
+    tokens.push_back(line.substr(start, end - start));
+    start = line.find_first_not_of(" \t", end);
+  }
+  return tokens;
 }
 
 }  // namespace
@@ -374,19 +361,15 @@ Lines Answer(std::string_view line, std::chrono::milliseconds patience) {
                    [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t'; })) {
     return Error("the line holds a character that is not printable ASCII");
   }
-  std::vector<std::string_view> tokens;
-  for (std::size_t start = line.find_first_not_of(" \t"); start != std::string_view::npos;) {
-    const std::size_t end = std::min(line.find_first_of(" \t", start), line.size());
-    tokens.push_back(line.substr(start, end - start));
-    start = line.find_first_not_of(" \t", end);
-  }
+  const std::vector<std::string_view> tokens = Tokens(line);
   if (tokens.empty()) return Error("no command; the commands are " + CommandNames());
   const auto command = std::find_if(kCommands.begin(), kCommands.end(),
                                     [&](const Command& known) { return known.name == tokens[0]; });
   if (command == kCommands.end()) {
     return Error("unknown command " + Quoted(tokens[0]) + "; the commands are " + CommandNames());
   }
-  Arguments args({tokens.begin() + 1, tokens.end()}, Usage(*command));
+  Arguments args({tokens.begin() + 1, tokens.end()},
+                 Usage(kCommandHelp[static_cast<std::size_t>(command - kCommands.begin())]));
   Context context{args, patience};
   return command->run(context);
 }
@@ -398,6 +381,13 @@ std::string WireAnswer(const Line& line, std::chrono::milliseconds patience) {
   std::string wire;
   for (const std::string& answer : lines) wire.append(answer).append("\n");
   return wire + "\n";
+}
+
+void Undelivered(const Line& line, std::string_view wire) {
+  if (line.tooLong || Tokens(line.text) != std::vector<std::string_view>{"trace", "take"}) return;
+  if (wire.starts_with(kErrorPrefix)) return;
+  wire.remove_suffix(1);  // the empty line that ends the answer
+  if (!wire.empty()) cardsim_give_back_trace(wire.data(), wire.size());
 }
 
 }  // namespace cardsim::control

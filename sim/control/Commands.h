@@ -22,4 +22,8 @@ std::vector<std::string> Answer(std::string_view line, std::chrono::milliseconds
 // that ends them.
 std::string WireAnswer(const Line& line, std::chrono::milliseconds patience);
 
+// For `wire`, WireAnswer's reply to `line`, that did not reach the client whole: gives back to
+// the bank what answering took from it (the lines of a trace take).
+void Undelivered(const Line& line, std::string_view wire);
+
 }  // namespace cardsim::control

@@ -5,13 +5,16 @@
 // like its scheduler: the bank's DLL stays loaded, and none keeps the process from ending.
 //
 // Nothing a client does may end the process or stop the channel: it serves a few clients at
-// once and answers the next one with one error line; a client that leaves its answers unread
-// for a while is disconnected, so no thread waits on it for ever.
+// once and answers the next one with one error line; a client that sends nothing for a while,
+// or stops reading an answer for a while, is disconnected, so no thread waits on it for ever
+// and no client holds a place for long without using it. An answer is written a part at a time,
+// so a long one that the client keeps reading is never cut off.
 
 #include <windows.h>
 // After windows.h, which it needs.
 #include <sddl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -33,9 +36,13 @@ constexpr auto kPatience = std::chrono::milliseconds(2000);
 constexpr DWORD kBufferBytes = 4096;
 // Clients served at once; each holds a thread.
 constexpr int kMaxClients = 8;
-// How long an answer may wait for its client to read it, and a refused client to read its line.
-constexpr DWORD kWriteTimeoutMs = 5000;
+// How long a client may send nothing, and leave an answer's next part unread; how long a refused
+// client has to read its line.
+constexpr DWORD kSilenceMs = 5000;
+constexpr DWORD kStallMs = 5000;
 constexpr DWORD kRefusalTimeoutMs = 2000;
+// An answer's part: what the client must read within kStallMs for the rest to follow.
+constexpr std::size_t kPartBytes = 64 * 1024;
 
 std::atomic<int> clients{0};  // being served
 
@@ -107,21 +114,16 @@ class Connection {
     return started && Finish(operation, timeoutMs, &got) ? got : 0;
   }
 
-  // All of `bytes` read by the client, or buffered for it, within `timeoutMs`.
+  // All of `bytes` read by the client, or buffered for it, each part of them within
+  // `timeoutMs` of the one before.
   bool Write(const std::string& bytes, DWORD timeoutMs) {
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     for (std::size_t sent = 0; sent < bytes.size();) {
-      const ULONGLONG now = GetTickCount64();
       OVERLAPPED operation = Operation();
       DWORD written = 0;
-      const bool started =
-          WriteFile(pipe_, bytes.data() + sent, static_cast<DWORD>(bytes.size() - sent), nullptr,
-                    &operation) != 0 ||
-          GetLastError() == ERROR_IO_PENDING;
-      if (now >= deadline || !started ||
-          !Finish(operation, static_cast<DWORD>(deadline - now), &written) || written == 0) {
-        return false;
-      }
+      const auto part = static_cast<DWORD>(std::min(bytes.size() - sent, kPartBytes));
+      const bool started = WriteFile(pipe_, bytes.data() + sent, part, nullptr, &operation) != 0 ||
+                           GetLastError() == ERROR_IO_PENDING;
+      if (!started || !Finish(operation, timeoutMs, &written) || written == 0) return false;
       sent += written;
     }
     return true;
@@ -148,13 +150,17 @@ class Connection {
   HANDLE done_;
 };
 
-// Answers the client's lines until it closes its end or leaves an answer unread.
+// Answers the client's lines until it closes its end, falls silent, or leaves an answer unread.
 void Converse(Connection& client) {
   control::LineReader reader;
   char buffer[kBufferBytes];
-  for (DWORD got = 0; (got = client.Read(buffer, sizeof buffer, INFINITE)) > 0;) {
+  for (DWORD got = 0; (got = client.Read(buffer, sizeof buffer, kSilenceMs)) > 0;) {
     for (const control::Line& line : reader.Add({buffer, got})) {
-      if (!client.Write(control::WireAnswer(line, kPatience), kWriteTimeoutMs)) return;
+      const std::string wire = control::WireAnswer(line, kPatience);
+      if (!client.Write(wire, kStallMs)) {
+        control::Undelivered(line, wire);
+        return;
+      }
     }
   }
 }

@@ -61,14 +61,13 @@ struct Recording {
   bool portDriverMissing = false;     // a port read answered 0xAA55
   std::int64_t lengthUs = 0;          // the last return in the recording
   std::vector<std::string> warnings;  // the reader's, such as a last line cut short
+  std::vector<PlacedNote> notes;      // the recorder's own words
 };
 
-// What reading gave: the recording, or the one line "name:LINE: problem" that says why not;
-// and the recorder's notes.
+// What reading gave: the recording, or the one line "name:LINE: problem" that says why not.
 struct LoadedRecording {
   Recording recording;
   std::string error;
-  std::vector<PlacedNote> notes;
 };
 
 // Whether a file whose first line this is holds a recording rather than a scenario: a JSON

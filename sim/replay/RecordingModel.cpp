@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "driver/KEVRA32.h"
 #include "driver/Operations.h"
 #include "recording/Format.h"
+#include "sim/FileText.h"
 #include "sim/replay/Recording.h"
 #include "sim/replay/RecordingReader.h"
 
@@ -146,11 +148,12 @@ bool IsRecordingLine(std::string_view firstLine) {
 namespace {
 
 LoadedRecording Loaded(Builder& builder, RecordingLines lines) {
-  if (!lines.error.empty()) return LoadedRecording{{}, std::move(lines.error), {}};
+  if (!lines.error.empty()) return LoadedRecording{{}, std::move(lines.error)};
   Recording recording;
   recording.started = std::move(lines.header.started);
   recording.warnings = std::move(lines.warnings);
-  return {builder.Finish(std::move(recording)), {}, std::move(lines.notes)};
+  recording.notes = std::move(lines.notes);
+  return {builder.Finish(std::move(recording)), {}};
 }
 
 }  // namespace
@@ -161,8 +164,12 @@ LoadedRecording ParseRecording(std::string_view text, std::string_view sourceNam
 }
 
 LoadedRecording ReadRecordingFile(const std::string& path) {
-  Builder builder;
-  return Loaded(builder, ReadRecordingFileLines(path, builder.Taker()));
+  try {
+    Builder builder;
+    return Loaded(builder, ReadRecordingFileLines(path, builder.Taker()));
+  } catch (const std::bad_alloc&) {
+    return {{}, OutOfMemory(path)};
+  }
 }
 
 }  // namespace cardsim::replay

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -12,6 +13,7 @@
 
 #include "driver/Operations.h"
 #include "recording/Format.h"
+#include "sim/FileText.h"
 #include "sim/Words.h"
 #include "sim/replay/FlatObject.h"
 
@@ -412,15 +414,27 @@ RecordingLines ReadRecordingLines(std::string_view text, std::string_view source
 }
 
 RecordingLines ReadRecordingFileLines(const std::string& path, const CallTaker& take) {
-  LineReader reader(path, take);
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  const auto cannotRead = [&](int error) {
+  const auto refused = [&](std::string problem) {
     RecordingLines lines;
-    lines.error = path + ": cannot read the file (" +
-                  std::error_code(error, std::generic_category()).message() + ")";
+    lines.error = std::move(problem);
     return lines;
   };
+  const auto cannotRead = [&](int error) {
+    return refused(path + ": cannot read the file (" +
+                   std::error_code(error, std::generic_category()).message() + ")");
+  };
+  // The bounds of every file the bank reads (sim/FileText.h), told before the file is opened: a
+  // pipe would make the opening wait.
+  std::error_code statusError;
+  const std::filesystem::file_status status = std::filesystem::status(path, statusError);
+  if (!statusError && status.type() != std::filesystem::file_type::regular) {
+    return refused(path + ": not a regular file; a scenario or a recording is a file, never a " +
+                   "device, a folder or a pipe");
+  }
+  LineReader reader(path, take);
+  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return cannotRead(errno);
+  std::uintmax_t read = 0;
   // A piece at a time, so that the text is never held whole; a line beyond the longest stops the
   // reading before the buffer grows past it.
   constexpr std::size_t kPiece = std::size_t{1} << 20;
@@ -430,6 +444,12 @@ RecordingLines ReadRecordingFileLines(const std::string& path, const CallTaker& 
   while (going) {
     const std::size_t got = std::fread(buffer.data() + held, 1, kPiece, file.get());
     if (got == 0) break;
+    read += got;
+    if (read > kMostFileBytes) {
+      return refused(path + ": the file is too large: more than " +
+                     std::to_string(kMostFileBytes >> 20) +
+                     " MiB, the most a scenario or a recording holds");
+    }
     held += got;
     const std::size_t taken = reader.Lines(std::string_view(buffer.data(), held), going);
     std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(taken),

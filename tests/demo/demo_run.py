@@ -1,20 +1,29 @@
-"""scripts/demo as a test starts it: its output read line by line, its processes marked.
+"""scripts/demo as a test starts it: in a terminal of its own, its output read line by line, its
+processes marked.
+
+The demo runs as a terminal's foreground job does, and ends as a user ends it: with Ctrl+C typed
+into that terminal, which reaches the whole foreground process group. After it, the demo's own
+last line must be the last of all: nothing it started may speak once the clean-up began.
 
 Every process the demo starts carries a variable of the test's own, so the test finds them (the
-virtual display's cookie, the VNC port) and checks that none runs on after the demo ended.
+virtual display's cookie, the VNC socket) and checks that none runs on after the demo ended.
 """
 
+import errno
+import fcntl
 import os
 import queue
 import re
 import signal
 import subprocess
 import sys
+import termios
 import threading
 import time
 import uuid
 
 GENEROUS_S = 240  # the first run makes the demo's Wine prefix
+STOPPED = "demo: stopped; nothing it started runs on."
 
 
 def fail(message):
@@ -34,27 +43,48 @@ def demo_environment(mark=None, display=None):
     return env
 
 
-class Demo:
-    """One scripts/demo, without a display unless given one."""
+def _take_terminal():
+    """In the demo's process: the new session's controlling terminal is its standard input, and
+    Ctrl+C acts even where this test was started with SIGINT ignored, which a shell could not
+    undo."""
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
 
-    def __init__(self, source, arguments=(), display=None):
+
+class Demo:
+    """One scripts/demo in a terminal of its own, without a display unless given one."""
+
+    def __init__(self, source, arguments=(), display=None, env=None):
         self.source = source
         self.mark = "IRQPANEL_DEMO_TEST=" + uuid.uuid4().hex
-        # Ctrl+C reaches it even where this test was started with SIGINT ignored, which a
-        # shell could not undo.
+        self.terminal, side = os.openpty()
         self.process = subprocess.Popen(
             [os.path.join(source, "scripts", "demo"), *arguments],
-            env=demo_environment(self.mark, display), stdout=subprocess.PIPE,
-            stderr=subprocess.STDOUT, text=True,
-            preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+            env=dict(demo_environment(self.mark, display), **(env or {})), stdin=side,
+            stdout=side, stderr=side, start_new_session=True, preexec_fn=_take_terminal)
+        os.close(side)
         self.output = []
-        # Its lines as they come; None once it closed its output.
+        # Its lines as they come; None once no process holds the terminal any more.
         self.lines = queue.Queue()
         threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
-        for line in self.process.stdout:
-            self.lines.put(line)
+        pending = b""
+        while True:
+            try:
+                chunk = os.read(self.terminal, 4096)
+            except OSError as error:
+                if error.errno != errno.EIO:
+                    raise
+                chunk = b""
+            if not chunk:
+                break
+            pending += chunk
+            *complete, pending = pending.split(b"\n")
+            for line in complete:
+                self.lines.put(line.decode(errors="replace").rstrip("\r") + "\n")
+        if pending:
+            self.lines.put(pending.decode(errors="replace") + "\n")
         self.lines.put(None)
 
     def read_until(self, pattern):
@@ -78,8 +108,8 @@ class Demo:
                                 r"token%3D(\w+)&password=(\w+))$")
         return found.group(1), int(found.group(2)), found.group(3), found.group(4)
 
-    def environments(self):
-        """Each marked process's command line and environment, but not this one's."""
+    def processes(self):
+        """Each marked process's id, command line and environment, but not this one's."""
         found = []
         for pid in filter(str.isdigit, os.listdir("/proc")):
             try:
@@ -91,9 +121,13 @@ class Demo:
                     command = cmdline.read().decode(errors="replace").split("\0")
             except OSError:
                 continue  # ended meanwhile, or not ours to read
-            found.append((command, dict(v.decode(errors="replace").split("=", 1)
-                                        for v in variables if b"=" in v)))
+            found.append((int(pid), command, dict(v.decode(errors="replace").split("=", 1)
+                                                  for v in variables if b"=" in v)))
         return found
+
+    def environments(self):
+        """Each marked process's command line and environment."""
+        return [(command, env) for _, command, env in self.processes()]
 
     def variable(self, name):
         """A variable the demo exported to what it started (its display's cookie file...)."""
@@ -114,12 +148,33 @@ class Demo:
         return dict(os.environ, DISPLAY=display, XAUTHORITY=self.variable("XAUTHORITY"))
 
     def stop(self):
-        """Ctrl+C, then waits until nothing it started runs on."""
-        self.process.send_signal(signal.SIGINT)
+        """Ctrl+C typed into its terminal; then its own last line must end the terminal's output,
+        and nothing it started may run on."""
+        while not self.lines.empty():
+            line = self.lines.get()
+            if line is None:
+                fail("the demo ended before Ctrl+C:\n" + "".join(self.output))
+            self.output.append(line)
+        os.write(self.terminal, b"\x03")
         try:
             self.process.wait(GENEROUS_S)
         except subprocess.TimeoutExpired:
             fail("the demo did not end on Ctrl+C")
+        after = []
+        deadline = time.monotonic() + 30
+        while True:
+            try:
+                line = self.lines.get(timeout=max(0, deadline - time.monotonic()))
+            except queue.Empty:
+                fail("something the demo started still holds its terminal; after Ctrl+C:\n" +
+                     "".join(after))
+            if line is None:
+                break
+            after.append(line)
+        print("After Ctrl+C, the terminal showed:\n  " + "  ".join(after), end="")
+        # The terminal's own echo of the key, then the demo's line and nothing else.
+        if [line for line in after if line.strip() not in ("", "^C")] != [STOPPED + "\n"]:
+            fail("after Ctrl+C, the demo's last line %r should be the only one" % STOPPED)
         deadline = time.monotonic() + 30
         while self.environments():
             if time.monotonic() > deadline:

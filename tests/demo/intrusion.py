@@ -37,7 +37,7 @@ def main():
     try:
         display = demo.read_until(r"virtual display (:\d+)").group(1)
         _, web, token, _ = demo.address()
-        vnc = int(demo.argument_after("x11vnc", "-rfbport"))
+        vnc = demo.argument_after("x11vnc", "-unixsock")
         own_origin = "http://127.0.0.1:%d" % web
         cookie = subprocess.run(["xauth", "-f", demo.variable("XAUTHORITY"), "list", display],
                                 capture_output=True, text=True, check=True).stdout.split()[2]
@@ -59,6 +59,14 @@ def main():
             print("  %-48s %s" % (what, verdict))
             if not verdict.startswith("refused"):
                 admitted.append(what)
+        if os.geteuid() == 0:
+            # Where nobody cannot even reach the VNC socket, its password is tried from here.
+            print("Run as this account, without the VNC password:")
+            for what, arguments in intrusions[:3]:
+                verdict = probe(arguments, as_other=False)
+                print("  %-48s %s" % (what, verdict))
+                if not verdict.startswith("refused"):
+                    admitted.append(what + ", from this account")
 
         print("With the demo's own secrets:")
         for what, arguments in [("a WebSocket with the token, from its page's origin",

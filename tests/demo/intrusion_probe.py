@@ -2,9 +2,10 @@
 
 usage: intrusion_probe.py CASE ARGUMENTS...   (read from standard input where it runs as
 another account, which may not read the repository)
-  vnc-offers-none PORT             does the VNC server offer the security type "None"?
-  vnc-takes-none PORT              does it take "None" when asked for it anyway?
-  vnc-wrong-password PORT          does it take a wrong answer to its challenge?
+  vnc-offers-none SERVER           does the VNC server (a socket file, or a port on 127.0.0.1)
+                                   offer the security type "None"?
+  vnc-takes-none SERVER            does it take "None" when asked for it anyway?
+  vnc-wrong-password SERVER        does it take a wrong answer to its challenge?
   websocket PORT TOKEN ORIGIN      does the proxy upgrade GET /websockify?token=TOKEN from ORIGIN
                                    ("-": no token, no Origin header)?
   x-client DISPLAY [COOKIE]        does the X server take a client with this cookie (hex), or none?
@@ -30,9 +31,18 @@ def receive(connection, size):
     return data
 
 
-def vnc_security_types(port):
+def vnc_connection(server):
+    if server.isdigit():
+        return socket.create_connection(("127.0.0.1", int(server)), TIMEOUT_S)
+    connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    connection.settimeout(TIMEOUT_S)
+    connection.connect(server)
+    return connection
+
+
+def vnc_security_types(server):
     """Connects and greets as an RFB 3.8 client; the connection and the offered types."""
-    connection = socket.create_connection(("127.0.0.1", port), TIMEOUT_S)
+    connection = vnc_connection(server)
     version = receive(connection, 12)
     if not version.startswith(b"RFB "):
         return connection, None
@@ -49,21 +59,21 @@ def vnc_security_result(connection):
     return "refused: security result %s" % (result.hex() or "none, the connection closed")
 
 
-def vnc_offers_none(port):
-    connection, types = vnc_security_types(port)
+def vnc_offers_none(server):
+    connection, types = vnc_security_types(server)
     if types is None:
         return "refused: no RFB greeting"
     return ("accepted" if 1 in types else "refused") + ": offered security types %s" % types
 
 
-def vnc_takes_none(port):
-    connection, _ = vnc_security_types(port)
+def vnc_takes_none(server):
+    connection, _ = vnc_security_types(server)
     connection.sendall(bytes([1]))
     return vnc_security_result(connection)
 
 
-def vnc_wrong_password(port):
-    connection, types = vnc_security_types(port)
+def vnc_wrong_password(server):
+    connection, types = vnc_security_types(server)
     if not types or 2 not in types:
         return "refused: no VNC authentication offered (%s)" % types
     connection.sendall(bytes([2]))
@@ -115,13 +125,14 @@ CASES = {"vnc-offers-none": vnc_offers_none, "vnc-takes-none": vnc_takes_none,
 
 def main():
     case, arguments = sys.argv[1], sys.argv[2:]
-    if case.startswith(("vnc", "websocket")):
+    if case == "websocket":
         arguments[0] = int(arguments[0])
     try:
         print(CASES[case](*arguments))
     except OSError as error:
-        # A connection the server closed or reset is a refusal; one never made is not.
-        if isinstance(error, (ConnectionResetError, BrokenPipeError)):
+        # A connection the server closed or reset is a refusal, and so is a socket this account
+        # may not reach; one never made is not.
+        if isinstance(error, (ConnectionResetError, BrokenPipeError, PermissionError)):
             print("refused: " + str(error))
         else:
             print("could not try: " + str(error))

@@ -5,13 +5,16 @@ Reads the README's "Driving the simulated cards" section: a line 'With card N ch
 "BUTTON" clicked:' is done in the window with real input (the card chosen in the card list, the
 button clicked); every line of its sh blocks is run as a command, must succeed, and must leave
 the window showing what the table below expects of it. An example without a row in the
-table fails, so the README and this test cannot drift apart.
+table fails, so the README and this test cannot drift apart. The xdotool examples run with the
+two lines the demo printed for its display, as a user who pasted them; each click must land on
+the control the table names, read from the window itself.
 
 usage: readme_examples.py SOURCE_DIR PANEL_CONTROLS_EXE
 """
 
 import os
 import re
+import shlex
 import subprocess
 import sys
 import time
@@ -123,6 +126,25 @@ def becomes(expect, what):
     return check
 
 
+def clicked_on(kind, caption, expect, what):
+    """An xdotool click: where it left the pointer must be this control (any of its kind where no
+    caption is named), and then the window must show what the click does."""
+    def check(window, before, output):
+        pointer = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=window.env,
+                                 capture_output=True, text=True, check=True).stdout
+        at = dict(line.split("=") for line in pointer.split())
+        x, y = int(at["X"]), int(at["Y"])
+        # The innermost control there: a group box holds its buttons.
+        there = sorted(((right - left) * (bottom - top), control_kind.lower(), text)
+                       for control_kind, shown, (left, top, right, bottom), text in window.controls()
+                       if shown and left <= x < right and top <= y < bottom)
+        if not there or there[0][1] != kind or caption not in (None, there[0][2]):
+            fail("the click at %d,%d on the screen is on %r, not on the %s %r" %
+                 (x, y, there[0][1:] if there else None, kind, caption))
+        wait_for(lambda: expect(window), what)
+    return check
+
+
 def four_cards(window, before, output):
     if len(output.splitlines()) != 4:
         fail("cardctl cards gave %r" % output)
@@ -140,6 +162,12 @@ CHECKS = {
                                                         "the inputs 12 34 56")),
     "scripts/cardctl expire 3": (None, becomes(lambda w, _: "Watchdog timed out early!" in log(w),
                                                "the watchdog's early time-out in the log")),
+    "scripts/cardctl temp 3 45.5": (None, None),
+    "xdotool search --name '^TALWDM Sample$' mousemove --window %1 304 41 click 1 key --delay 50 "
+    "Home Down Down Down Return": (None, clicked_on(
+        "combobox", None, lambda w: "Watchdog" in w.text("combobox", ".*"), "card 3 chosen")),
+    "xdotool search --name '^TALWDM Sample$' mousemove --window %1 276 267 click 1": (None, clicked_on(
+        "button", "Read Temp", lambda w: w.text("static", r"45[.,]5") != "", "45.5 read")),
 }
 
 
@@ -149,7 +177,7 @@ def card_names(source):
     return [re.search(r'"(.*)"', line).group(1) for line in cards.stdout.splitlines()]
 
 
-def run(source, window, lines):
+def run(source, window, lines, display_lines):
     names = card_names(source)
     for line in lines:
         step = STEP.match(line)
@@ -164,22 +192,44 @@ def run(source, window, lines):
             fail("no check for the README's example %r" % command)
         reader, check = CHECKS[command]
         before = reader(window) if reader else None
-        result = subprocess.run(command.split(), cwd=source, capture_output=True, text=True,
+        words = shlex.split(command)
+        env = dict(os.environ, **display_lines) if words[0] == "xdotool" else None
+        result = subprocess.run(words, cwd=source, env=env, capture_output=True, text=True,
                                 timeout=GENEROUS_S)
         if result.returncode != 0:
             fail("%s failed: %s%s" % (command, result.stdout, result.stderr))
-        check(window, before, result.stdout)
-        print("%s: %s" % (command, result.stdout.strip().splitlines()[-1]))
+        if check:
+            check(window, before, result.stdout)
+        print("%s: %s" % (command, (result.stdout.strip().splitlines() or ["done"])[-1]))
+
+
+def help_without_a_demo(source):
+    """scripts/cardctl help, which the README offers, before any demo runs."""
+    result = subprocess.run([os.path.join(source, "scripts", "cardctl"), "help"],
+                            capture_output=True, text=True, timeout=GENEROUS_S)
+    listed = result.stdout.splitlines()
+    print("Before the demo, scripts/cardctl help listed %d commands, from %r to %r." %
+          (len(listed), listed[0] if listed else "", listed[-1] if listed else ""))
+    if result.returncode != 0 or not listed or listed[-1] != "help: these lines":
+        fail("scripts/cardctl help without a demo: %d, %s%s" %
+             (result.returncode, result.stdout, result.stderr))
 
 
 def main():
     source, helper = sys.argv[1], sys.argv[2]
     lines = examples(source)
+    help_without_a_demo(source)
     demo = Demo(source)
     try:
         display = demo.read_until(r"virtual display (:\d+)").group(1)
         demo.address()
-        run(source, Window(source, demo, display, helper), lines)
+        # What a user pastes to reach the display; the examples get nothing else of it.
+        display_lines = dict(demo.read_until(r"^  export (%s)=(\S+)$" % name).groups()
+                             for name in ("DISPLAY", "XAUTHORITY"))
+        if display_lines["DISPLAY"] != display:
+            fail("the demo's DISPLAY line names %s, not its display %s" %
+                 (display_lines["DISPLAY"], display))
+        run(source, Window(source, demo, display, helper), lines, display_lines)
     except BaseException:
         demo.kill()
         raise

@@ -99,7 +99,7 @@ TEST(SummaryTest, TheRecordersNotesAreLinesWithTheirLineAndTime) {
   const TextFile file("session.jsonl", Session());
   const cardsim::replay::LoadedRecording loaded = cardsim::replay::ReadRecordingFile(file.Path());
   ASSERT_EQ(loaded.error, "");
-  EXPECT_EQ(cardsim::replay::NoteLines("s.jsonl", loaded.notes),
+  EXPECT_EQ(cardsim::replay::NoteLines("s.jsonl", loaded.recording.notes),
             (std::vector<std::string>{"s.jsonl:7: note at 0.016 s: TALWDM.dll: version 2.1",
                                       "s.jsonl:17: note at 2.700 s: calls not recorded: 12"}));
 }

@@ -70,7 +70,8 @@ TEST_F(CommandTest, GoodLinesAnswerWithWhatTheyDid) {
       {"reboot fail", {"EmergencyReboot fails"}},
       {"reboot ok", {"EmergencyReboot succeeds"}},
       {"watchdog 3", {"card 3: not started, timeout 1000 ms, running flag 1, no handler armed"}},
-      {"trace on", {"trace on: every driver operation from now on, until taken"}},
+      {"trace on",
+       {"trace on: every driver operation from now on, until taken (the newest 32 MiB)"}},
       {"trace take", {}},
       {"trace off", {"trace off"}},
   };
@@ -314,6 +315,27 @@ TEST(WireAnswerTest, EveryAnswerEndsWithAnEmptyLineAndATooLongLineIsAnError) {
   EXPECT_EQ(WireAnswer(Line{"trace take", false}, kNoPatience), "\n");
   EXPECT_EQ(WireAnswer(Line{"", true}, kNoPatience),
             "error: the line is longer than 4096 bytes\n\n");
+}
+
+TEST(WireAnswerTest, ATraceTakeThatDidNotReachItsClientGoesBackToTheBank) {
+  cardsim_use_manual_clock();
+  ASSERT_EQ(cardsim::LoadScenarioText(kMixedBank), "");
+  using cardsim::control::Line;
+  using cardsim::control::WireAnswer;
+  cardsim_start_trace();
+  GetNumCards();
+  const Line take{" trace\ttake ", false};
+  const std::string lost = WireAnswer(take, kNoPatience);
+  ASSERT_EQ(lost, "GetNumCards()\n\n");
+  WDGReadTemp(3);
+  cardsim::control::Undelivered(take, lost);
+  // Only a take's lines go back.
+  cardsim::control::Undelivered(Line{"cards", false}, lost);
+  cardsim::control::Undelivered(Line{"", true}, lost);
+  EXPECT_EQ(WireAnswer(take, kNoPatience), "GetNumCards()\nWDGReadTemp(3)\n\n");
+  cardsim::control::Undelivered(take, "\n");
+  EXPECT_EQ(WireAnswer(take, kNoPatience), "\n");
+  cardsim_stop_trace();
 }
 
 TEST(LineReaderTest, CutsLinesWhereverTheBytesBreakAndDropsTooLongOnes) {

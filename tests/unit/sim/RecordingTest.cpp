@@ -123,7 +123,7 @@ TEST(RecordingTest, AMistakeNamesItsLineAndWhatIsWrong) {
        "rec:1: 'version' appears twice"},
       {RecordingOf({"{" + wait + R"(,"card":[0],"result":1})"}),
        "rec:2: 'card' holds an object or an array; a recording's lines are flat"},
-      {RecordingOf({std::string(100000, '[') + std::string(100000, ']')}),
+      {RecordingOf({std::string(30000, '[') + std::string(30000, ']')}),
        "rec:2: not a JSON object"},
       {RecordingOf({"{" + wait + R"(,"card":{"a":{"b":1}},"result":1})"}),
        "rec:2: 'card' holds an object or an array; a recording's lines are flat"},
@@ -131,12 +131,12 @@ TEST(RecordingTest, AMistakeNamesItsLineAndWhatIsWrong) {
                              R"("card":1,"groups":1431655766,"result":1,"data":"1234")")}),
        "rec:2: 'data' holds 2 bytes; 'groups' says 4294967298 (3 a group)"},
       {RecordingOf({CallLine("COSWaitForIRQ", 0, 1,
-                             R"("card":1,"groups":21846,"result":1,"data":")" +
-                                 std::string(std::size_t{21846} * 6, 'A') + "\"")}),
-       "rec:2: 'data' holds more than 65536 bytes"},
+                             R"("card":1,"groups":5462,"result":1,"data":")" +
+                                 std::string(std::size_t{5462} * 6, 'A') + "\"")}),
+       "rec:2: 'data' holds more than 16384 bytes"},
       {RecordingOf({CallLine("GetNumCards", 0, 0,
-                             R"("result":1,"x":")" + std::string(1 << 20, 'x') + "\"")}),
-       "rec:2: the line is longer than 1048576 bytes"},
+                             R"("result":1,"x":")" + std::string(1 << 16, 'x') + "\"")}),
+       "rec:2: the line is longer than 65536 bytes"},
       {RecordingOf({"{" +
                     [] {
                       std::string fields;
@@ -213,7 +213,7 @@ TEST(RecordingTest, AFileReadsAsItsTextDoes) {
   // A line that never ends stops the reading at its bound, in a file as in a text.
   const TextFile endless("endless.jsonl", kHeader + "\n{\"note\":\"" + std::string(3 << 20, 'x'));
   EXPECT_EQ(cardsim::replay::ReadRecordingFile(endless.Path()).error,
-            endless.Path() + ":2: the line is longer than 1048576 bytes");
+            endless.Path() + ":2: the line is longer than 65536 bytes");
   const TextFile empty("empty.jsonl", "");
   EXPECT_EQ(cardsim::replay::ReadRecordingFile(empty.Path()).error,
             empty.Path() + ":1: the file is empty; a recording starts with its header");
@@ -221,10 +221,10 @@ TEST(RecordingTest, AFileReadsAsItsTextDoes) {
 
 TEST(RecordingTest, TheRecordersNotesAreKeptWithTheirLines) {
   const cardsim::replay::LoadedRecording loaded = ParseRecording(kEveryOperation, "rec");
-  ASSERT_EQ(loaded.notes.size(), 1U);
-  EXPECT_EQ(loaded.notes[0].note.text, "recording ended: the disk is full");
-  EXPECT_EQ(loaded.notes[0].note.atUs, 800000);
-  EXPECT_EQ(loaded.notes[0].line, 20U);
+  ASSERT_EQ(loaded.recording.notes.size(), 1U);
+  EXPECT_EQ(loaded.recording.notes[0].note.text, "recording ended: the disk is full");
+  EXPECT_EQ(loaded.recording.notes[0].note.atUs, 800000);
+  EXPECT_EQ(loaded.recording.notes[0].line, 20U);
 }
 
 TEST(RecordingTest, ARecordingIsToldFromAScenarioByItsFirstLine) {

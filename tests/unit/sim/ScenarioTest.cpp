@@ -20,6 +20,9 @@ std::string NameAndBase(int card) {
 
 TEST_F(ScenarioTest, ABadScenarioGivesOneLineNamingItsPlaceAndAnEmptyBank) {
   const std::string card = "[[card]]\ndevice_id = 0x1234\nbase = 0x280\n";
+  const std::string kNotAscii =
+      "a character outside ASCII is allowed only in a comment or in a one-line string set as a "
+      "value (name = \"...\")";
   struct Case {
     std::string text;
     std::string error;
@@ -74,8 +77,19 @@ TEST_F(ScenarioTest, ABadScenarioGivesOneLineNamingItsPlaceAndAnEmptyBank) {
        "bad.toml:5: 'fail_wait_error' needs a 'fail_wait_nth'"},
       {card + "wait_delay_ms = -5\n", "bad.toml:4: 'wait_delay_ms' is outside 0..2147483647"},
       {card + "wait_delay_ms = true\n", "bad.toml:4: 'wait_delay_ms' must be an integer"},
-      {card + "name = \"Caf\xC3\xA9\"\n", "bad.toml:4: only ASCII text is allowed in a scenario"},
-      {"a = 1\n\xC3\xA9 = 1\n", "bad.toml:2: only ASCII text is allowed in a scenario"},
+      {"a = 1\n\xC3\xA9 = 1\n", "bad.toml:2: " + kNotAscii},
+      {card + "name = \"Caf\xC3\xA9\" \xC2\xA0\n", "bad.toml:4: " + kNotAscii},
+      // The parser tests such a character for a blank in keys and in multi-line strings.
+      {"\"\xC3\xA9\" = 1\n", "bad.toml:1: " + kNotAscii},
+      {"[a]\n['\xC3\xA9']\n", "bad.toml:2: " + kNotAscii},
+      {"a = { \"\xC3\xA9\" = 1 }\n", "bad.toml:1: " + kNotAscii},
+      {"a = [\"\xC3\xA9\"]\n", "bad.toml:1: " + kNotAscii},
+      {card + "name = \"\"\"Caf\\\n  \xC3\xA9\"\"\"\n", "bad.toml:5: " + kNotAscii},
+      {card + "name = \'\'\'Caf\xC3\xA9\'\'\'\n", "bad.toml:4: " + kNotAscii},
+      // The parser scans a bare value on up to a blank, into a string after it.
+      {"x = 0b0\x01=\"\xC5\x99\"\n", "bad.toml:1: " + kNotAscii},
+      {"x = [ =\"\xC5\x99\"]\n", "bad.toml:1: " + kNotAscii},
+      {card + "name = \"\"\"a\"\"\"\"\xC5\x99\"\n", "bad.toml:4: " + kNotAscii},
       {std::string("reboot_succeeds = tr\0\0\n", 23),
        "bad.toml:1: a value is none of a number, a quoted string, true, false or an array"},
   };
@@ -133,6 +147,17 @@ TEST_F(ScenarioTest, ASyntaxErrorIsToldInPlainWordsAtItsLine) {
   }
 }
 
+TEST_F(ScenarioTest, ANameWrittenInUtf8ReadsAsItsEscapeDoes) {
+  const std::string card = "[[card]]\ndevice_id = 0x1234\nbase = 0x280\n";
+  ASSERT_EQ(cardsim::LoadScenarioText(card + "name = \"Caf\\u00E9\"\n"), "");
+  const std::string escaped = QueryCardInfoOf(0).name;
+  ASSERT_EQ(cardsim::LoadScenarioText("# caf\xC3\xA9\n" + card + "name = \"Caf\xC3\xA9\"\n"), "");
+  EXPECT_EQ(QueryCardInfoOf(0).name, escaped);
+  ASSERT_EQ(cardsim::LoadScenarioText(card + "name = 'Caf\xC3\xA9'\n"), "");
+  EXPECT_EQ(QueryCardInfoOf(0).name, escaped);
+  EXPECT_TRUE(escaped.starts_with("Caf") && escaped.size() > 3) << escaped;
+}
+
 TEST_F(ScenarioTest, AnErrorTooLongForTheBufferIsCutAndTerminated) {
   char error[8];
   EXPECT_EQ(cardsim_load_scenario_text("x = 1", 5, "bad.toml", error, sizeof error), 0);
@@ -144,7 +169,9 @@ TEST_F(ScenarioTest, AFileThatCannotBeReadSaysWhy) {
   EXPECT_EQ(cardsim::LoadScenarioFile(missing),
             missing + ": cannot read the file (No such file or directory)");
   EXPECT_EQ(cardsim::LoadScenarioFile(::testing::TempDir()),
-            ::testing::TempDir() + ": cannot read the file (Is a directory)");
+            ::testing::TempDir() +
+                ": not a regular file; a scenario or a recording is a file, never a device, a "
+                "folder or a pipe");
   EXPECT_EQ(GetNumCards(), 0U);
 }
 

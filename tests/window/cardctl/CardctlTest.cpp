@@ -6,6 +6,7 @@
 // After windows.h, which they need.
 #include <aclapi.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
@@ -229,6 +230,33 @@ class Client {
   HANDLE pipe_;
 };
 
+// Clients that hold their places by using them: each asks and reads an answer every half second,
+// while this lives.
+class BusyClients {
+ public:
+  BusyClients(const std::string& channel, int count) {
+    for (int client = 0; client < count; ++client)
+      clients_.push_back(std::make_unique<Client>(channel));
+    keeper_ = std::jthread([this](const std::stop_token& stop) {
+      while (!stop.stop_requested()) {
+        for (const auto& client : clients_) {
+          client->Send("reboot ok\n");
+          client->Answer();
+        }
+        Sleep(500);
+      }
+    });
+  }
+  bool Connected() const {
+    return std::all_of(clients_.begin(), clients_.end(),
+                       [](const auto& client) { return client->Connected(); });
+  }
+
+ private:
+  std::vector<std::unique_ptr<Client>> clients_;
+  std::jthread keeper_;  // stops and ends before the clients go
+};
+
 TEST_F(CardctlTest, TwoClientsAtOnceAndManyOneAfterAnother) {
   const Client first(channel_);
   ASSERT_TRUE(first.Connected());
@@ -254,13 +282,15 @@ TEST_F(CardctlTest, ClientsBeyondTheFewServedAtOnceAreRefusedAndTheBankGoesOn) {
   constexpr int kRefused = 700;
   const std::string refusal =
       "error: the control channel serves 8 clients at once; try again when one has gone\n";
-  // Idle clients: they open the channel and send nothing.
+  auto served = std::make_unique<BusyClients>(channel_, kServed);
+  ASSERT_TRUE(served->Connected());
+  // Clients beyond them: they open the channel and send nothing.
   std::vector<std::unique_ptr<Client>> idle;
-  for (int client = 0; client < kServed + kRefused; ++client) {
+  for (int client = 0; client < kRefused; ++client) {
     idle.push_back(std::make_unique<Client>(channel_));
     ASSERT_TRUE(idle.back()->Connected()) << client;
   }
-  for (int client = kServed; client < kServed + kRefused; ++client) {
+  for (int client = 0; client < kRefused; ++client) {
     ASSERT_TRUE(Eventually([&] { return idle[client]->Answered(); })) << client;
     EXPECT_EQ(idle[client]->Answer(), refusal + "\n") << client;
   }
@@ -268,6 +298,7 @@ TEST_F(CardctlTest, ClientsBeyondTheFewServedAtOnceAreRefusedAndTheBankGoesOn) {
   EXPECT_EQ(refused.exitCode, 1U);
   EXPECT_EQ(refused.err, refusal);
 
+  served.reset();
   idle.clear();
   EXPECT_TRUE(Eventually([&] { return Cardctl("cards").exitCode == 0; }));
   Click("Detect Generic IRQs");
@@ -277,12 +308,10 @@ TEST_F(CardctlTest, ClientsBeyondTheFewServedAtOnceAreRefusedAndTheBankGoesOn) {
 }
 
 TEST_F(CardctlTest, AClientThatLeavesItsAnswersUnreadIsDisconnected) {
-  // All but one of the clients served at once are idle; the last sends lines and reads nothing.
-  std::vector<std::unique_ptr<Client>> idle;
-  for (int client = 0; client < 7; ++client) {
-    idle.push_back(std::make_unique<Client>(channel_));
-    ASSERT_TRUE(idle.back()->Connected()) << client;
-  }
+  // All but one of the clients served at once hold their places; the last sends lines and
+  // reads nothing.
+  const BusyClients served(channel_, 7);
+  ASSERT_TRUE(served.Connected());
   const Client deaf(channel_);
   ASSERT_TRUE(deaf.Connected());
   std::string lines;
@@ -293,6 +322,25 @@ TEST_F(CardctlTest, AClientThatLeavesItsAnswersUnreadIsDisconnected) {
     const Reply reply = Ask(channel_, "reboot ok");
     return reply.reached && reply.lines == std::vector<std::string>{"EmergencyReboot succeeds"};
   }));
+}
+
+TEST_F(CardctlTest, ClientsThatSayNothingAreDisconnectedAndTheNextIsServed) {
+  std::vector<std::unique_ptr<Client>> silent;
+  for (int client = 0; client < 8; ++client) {
+    silent.push_back(std::make_unique<Client>(channel_));
+    ASSERT_TRUE(silent.back()->Connected()) << client;
+  }
+  // They hold every place, for a few seconds.
+  EXPECT_EQ(Cardctl("reboot ok").exitCode, 1U);
+  EXPECT_TRUE(Eventually([&] {
+    const Reply reply = Ask(channel_, "reboot ok");
+    return reply.reached && reply.lines == std::vector<std::string>{"EmergencyReboot succeeds"};
+  }));
+  // Each goes its own few seconds after it came.
+  for (const auto& client : silent) {
+    EXPECT_TRUE(Eventually([&] { return client->Answered(); }));
+    EXPECT_EQ(client->Answer(), "") << "closed with nothing to read";
+  }
 }
 
 TEST_F(CardctlTest, OnlyTheUserWhoRunsTheBankMayOpenIt) {

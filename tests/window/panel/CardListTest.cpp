@@ -133,11 +133,13 @@ std::wstring ThroughTheCodePage(const std::wstring& text) {
 
 TEST_F(CardListTest, ANameShowsAsItsScenarioWritesItWhereverTheCodePageHoldsIt) {
   struct Case {
-    const char* written;  // a TOML string's text: its escapes put in what ASCII lacks
+    const char* written;  // a TOML string's text: UTF-8, or escapes for what ASCII lacks
     std::wstring shown;
   };
   const Case cases[] = {
       {"Caf\\u00E9", L"Caf\u00E9[2A0]"},
+      // Or as UTF-8, as a TOML file is.
+      {"Caf\xC3\xA9", L"Caf\u00E9[2A0]"},
       {"\\u00C4rger \\u00FCber Stra\\u00DFen", L"\u00C4rger \u00FCber Stra\u00DFen[2A0]"},
       // One the code page may not hold becomes what the system makes of it.
       {"Card \\u4E2D", ThroughTheCodePage(L"Card \u4E2D") + L"[2A0]"},

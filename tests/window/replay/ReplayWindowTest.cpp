@@ -93,7 +93,7 @@ TEST(ReplayCheckTest, CardctlChecksARecordingWithTheLineOfItsProblem) {
   EXPECT_EQ(checked.exitCode, 0U) << checked.err;
   EXPECT_EQ(checked.out, good.Path() +
                              ": a recording of 3 cards, 7 calls of the window and 2 events of the "
-                             "cards over 8.000 s\n");
+                             "cards over 8.000 s, for CARDSIM_REPLAY\n");
 
   const TempFile bad(Unique(L"bad.jsonl"),
                      std::string(kHeader) + R"({"op":"GetNumCards","thread":9,"call_us":10})");
