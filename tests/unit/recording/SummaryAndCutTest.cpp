@@ -93,6 +93,10 @@ TEST(SummaryTest, PerCardItsKindCallsInterruptsBytesAndFailedWaits) {
   const TextFile bad("bad.jsonl", kHeader + "\n{\"op\":\"Frob\"}\n");
   EXPECT_EQ(cardsim::replay::SummarizeRecordingFile(bad.Path()).error,
             bad.Path() + ":2: unknown operation 'Frob'");
+  // What the bank refuses to read, a summary refuses too, before it opens it.
+  EXPECT_EQ(cardsim::replay::SummarizeRecordingFile("/dev/zero").error,
+            "/dev/zero: not a regular file; a scenario or a recording is a file, never a device, "
+            "a folder or a pipe");
 }
 
 TEST(SummaryTest, TheRecordersNotesAreLinesWithTheirLineAndTime) {
