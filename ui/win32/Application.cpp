@@ -1,6 +1,9 @@
 #include "ui/win32/Application.h"
 
+#include <cstdint>
+
 #include "ui/Form.h"
+#include "ui/LoopProbe.h"
 #include "ui/win32/ContainerPeer.h"
 #include "ui/win32/Session.h"
 
@@ -58,7 +61,10 @@ bool Application::Turn(HWND dialog) {
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) return false;
     session_->SetLoopMessage(message);
+    const auto window = reinterpret_cast<std::uintptr_t>(message.hwnd);
+    NoteLoop(LoopEvent::MessageStarted, message.message, window);
     Dispatch(dialog != nullptr ? dialog : GetAncestor(message.hwnd, GA_ROOT), message);
+    NoteLoop(LoopEvent::MessageFinished, message.message, window);
     session_->SetLoopMessage({});
   }
   reportsLeft_ = session_->RunReports();
@@ -67,8 +73,10 @@ bool Application::Turn(HWND dialog) {
 
 void Application::WaitForWork(DWORD timeoutMs) {
   HANDLE queued = session_->ReportsQueued();
+  NoteLoop(LoopEvent::WaitStarted);
   MsgWaitForMultipleObjectsEx(1, &queued, reportsLeft_ ? 0 : timeoutMs, QS_ALLINPUT,
                               MWMO_INPUTAVAILABLE);
+  NoteLoop(LoopEvent::WaitFinished);
 }
 
 }  // namespace ui::win32
