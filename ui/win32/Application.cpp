@@ -56,7 +56,7 @@ bool Application::RunUntil(const std::function<bool()>& done, std::chrono::milli
 
 bool Application::Turn(HWND dialog) {
   // Every message that is due first: input, then paint and timer ticks, which the queue makes
-  // only once nothing else waits.
+  // only once nothing else waits. Then the reports, then the paints owed a frame.
   MSG message{};
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) return false;
@@ -68,6 +68,7 @@ bool Application::Turn(HWND dialog) {
     session_->SetLoopMessage({});
   }
   reportsLeft_ = session_->RunReports();
+  session_->PayDuePaints();
   return true;
 }
 

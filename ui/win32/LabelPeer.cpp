@@ -1,8 +1,11 @@
 // Labels: owner-drawn STATIC windows of a fixed size that show their text at the bottom edge.
 // The text is still the window's own, for anything that reads it.
 
+#include <chrono>
+
 #include "ui/Backend.h"
 #include "ui/Controls.h"
+#include "ui/win32/Session.h"
 #include "ui/win32/Text.h"
 #include "ui/win32/WindowPeer.h"
 
@@ -11,33 +14,52 @@ namespace ui::win32 {
 namespace {
 
 // A label that counts interrupts may change thousands of times a second; painting each change
-// would cost more than the change itself, and no one sees more than a frame of them.
+// would cost more than the change itself, and no one sees more than a frame of them. The label
+// is painted after a turn of the loop once a frame has passed since its last paint; the timer
+// paints it when no turn comes in two frames (nothing else happens, or a loop not ours runs).
+constexpr std::chrono::milliseconds kFrame{16};
 constexpr UINT_PTR kRepaintTimer = 1;
-constexpr UINT kFrameMs = 16;
+constexpr UINT kLatePaintMs = 32;
 
-class LabelPeer final : public WindowPeer {
+class LabelPeer final : public WindowPeer, public Session::FramePaint {
  public:
-  explicit LabelPeer(Label& label) : WindowPeer(label), label_(label) {
+  explicit LabelPeer(Label& label)
+      : WindowPeer(label), label_(label), session_(Session::Current()) {
     CreateChild(L"STATIC", SS_OWNERDRAW, 0);
   }
 
+  ~LabelPeer() override {
+    if (owes_ && session_ == Session::Current()) session_->Forget(*this);
+  }
+
+  LabelPeer(const LabelPeer&) = delete;
+  LabelPeer& operator=(const LabelPeer&) = delete;
+
   // The STATIC would paint at once on WM_SETTEXT, so the text goes past it to the window
-  // itself; a paint within a frame shows the latest.
+  // itself; a paint within a frame or two shows the latest.
   void TextChanged() override {
     if (Handle() == nullptr) return;
     const std::wstring text = Widen(label_.Text());
     DefWindowProcW(Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    RepaintSoon();
+    OwePaint();
   }
 
   void EnabledChanged() override {
     WindowPeer::EnabledChanged();
-    RepaintSoon();
+    OwePaint();
+  }
+
+  bool PayIfDue(std::chrono::steady_clock::time_point now) override {
+    if (now - lastPaint_ < kFrame) return false;
+    StopOwing();
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    return true;
   }
 
  protected:
   bool OnNotify(UINT message, WPARAM /*wParam*/, LPARAM lParam, LRESULT& result) override {
     if (message != WM_DRAWITEM) return false;
+    lastPaint_ = std::chrono::steady_clock::now();
     const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
     FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
     SetBkMode(item.hDC, TRANSPARENT);
@@ -55,23 +77,33 @@ class LabelPeer final : public WindowPeer {
 
   bool OnMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/, LRESULT& result) override {
     if (message != WM_TIMER || wParam != kRepaintTimer) return false;
-    KillTimer(Handle(), kRepaintTimer);
-    repaintArmed_ = false;
+    if (owes_ && session_ == Session::Current()) session_->Forget(*this);
+    StopOwing();
     InvalidateRect(Handle(), nullptr, TRUE);
     result = 0;
     return true;
   }
 
  private:
-  // Changes before the timer fires share its paint. The timer goes with the window.
-  void RepaintSoon() {
-    if (Handle() == nullptr || repaintArmed_) return;
-    repaintArmed_ = SetTimer(Handle(), kRepaintTimer, kFrameMs, nullptr) != 0;
-    if (!repaintArmed_) InvalidateRect(Handle(), nullptr, TRUE);
+  // Changes before the paint share it. The timer goes with the window.
+  void OwePaint() {
+    if (Handle() == nullptr || owes_) return;
+    owes_ = true;
+    if (session_ == Session::Current() && session_ != nullptr) session_->Owe(*this);
+    if (SetTimer(Handle(), kRepaintTimer, kLatePaintMs, nullptr) == 0) {
+      InvalidateRect(Handle(), nullptr, TRUE);
+    }
+  }
+
+  void StopOwing() {
+    owes_ = false;
+    KillTimer(Handle(), kRepaintTimer);
   }
 
   const Label& label_;
-  bool repaintArmed_ = false;
+  Session* session_;
+  bool owes_ = false;
+  std::chrono::steady_clock::time_point lastPaint_;
 };
 
 }  // namespace
