@@ -1,7 +1,10 @@
 // Labels: owner-drawn STATIC windows of a fixed size that show their text at the bottom edge.
-// The text is still the window's own, for anything that reads it.
+// The text is the control's: the window answers it to anything in the process that asks, and is
+// given it as it is painted, for anything outside.
 
+#include <algorithm>
 #include <chrono>
+#include <cwchar>
 
 #include "ui/Backend.h"
 #include "ui/Controls.h"
@@ -35,12 +38,12 @@ class LabelPeer final : public WindowPeer, public Session::FramePaint {
   LabelPeer(const LabelPeer&) = delete;
   LabelPeer& operator=(const LabelPeer&) = delete;
 
-  // The STATIC would paint at once on WM_SETTEXT, so the text goes past it to the window
-  // itself; a paint within a frame or two shows the latest.
+  // The STATIC would paint at once on WM_SETTEXT, and under Wine telling a window its text is a
+  // round trip to the server, the whole cost of a count's refresh: within a frame or two the
+  // window is told and painted, shown or not.
   void TextChanged() override {
     if (Handle() == nullptr) return;
-    const std::wstring text = Widen(label_.Text());
-    DefWindowProcW(Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    windowTextOld_ = true;
     OwePaint();
   }
 
@@ -52,6 +55,7 @@ class LabelPeer final : public WindowPeer, public Session::FramePaint {
   bool PayIfDue(std::chrono::steady_clock::time_point now) override {
     if (now - lastPaint_ < kFrame) return false;
     StopOwing();
+    TellWindow();
     RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     return true;
   }
@@ -75,13 +79,25 @@ class LabelPeer final : public WindowPeer, public Session::FramePaint {
     return true;
   }
 
-  bool OnMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/, LRESULT& result) override {
-    if (message != WM_TIMER || wParam != kRepaintTimer) return false;
-    if (owes_ && session_ == Session::Current()) session_->Forget(*this);
-    StopOwing();
-    InvalidateRect(Handle(), nullptr, TRUE);
-    result = 0;
-    return true;
+  bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+    switch (message) {
+      case WM_GETTEXTLENGTH:
+        result = static_cast<LRESULT>(Widen(label_.Text()).size());
+        return true;
+      case WM_GETTEXT:
+        result = static_cast<LRESULT>(CopyText(reinterpret_cast<wchar_t*>(lParam), wParam));
+        return true;
+      case WM_TIMER:
+        if (wParam != kRepaintTimer) return false;
+        if (owes_ && session_ == Session::Current()) session_->Forget(*this);
+        StopOwing();
+        TellWindow();
+        InvalidateRect(Handle(), nullptr, TRUE);
+        result = 0;
+        return true;
+      default:
+        return false;
+    }
   }
 
  private:
@@ -95,6 +111,24 @@ class LabelPeer final : public WindowPeer, public Session::FramePaint {
     }
   }
 
+  // Past the STATIC, which would paint at once.
+  void TellWindow() {
+    if (!windowTextOld_) return;
+    windowTextOld_ = false;
+    const std::wstring text = Widen(label_.Text());
+    DefWindowProcW(Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+
+  // As much of the text as fits in `size` characters with its terminator; the characters copied.
+  std::size_t CopyText(wchar_t* buffer, std::size_t size) const {
+    if (buffer == nullptr || size == 0) return 0;
+    const std::wstring text = Widen(label_.Text());
+    const std::size_t copied = std::min(text.size(), size - 1);
+    std::wmemcpy(buffer, text.data(), copied);
+    buffer[copied] = L'\0';
+    return copied;
+  }
+
   void StopOwing() {
     owes_ = false;
     KillTimer(Handle(), kRepaintTimer);
@@ -103,6 +137,7 @@ class LabelPeer final : public WindowPeer, public Session::FramePaint {
   const Label& label_;
   Session* session_;
   bool owes_ = false;
+  bool windowTextOld_ = false;  // the window's own text is not the control's yet
   std::chrono::steady_clock::time_point lastPaint_;
 };
 
