@@ -131,6 +131,26 @@ std::string WindowThreadBetween(const std::vector<Mark>& window, std::int64_t fr
 
 }  // namespace
 
+Schedule FitSchedule(const std::vector<Mark>& periodic, double ticksPerUs, double periodUs,
+                     std::int64_t loadedFromMs, std::int64_t loadedToMs) {
+  Schedule best{periodUs, static_cast<double>(loadedFromMs) * 1000};
+  double bestEarliest = periodUs;
+  for (std::int64_t ms = loadedFromMs; ms <= loadedToMs; ++ms) {
+    const Schedule schedule{periodUs, static_cast<double>(ms) * 1000};
+    double earliest = periodUs;
+    for (const Mark& mark : periodic) {
+      if (mark.step == Step::WaitReturned && mark.id != 0) {
+        earliest = std::min(earliest, LateUs(mark, ticksPerUs, schedule));
+      }
+    }
+    if (earliest < bestEarliest) {
+      best = schedule;
+      bestEarliest = earliest;
+    }
+  }
+  return best;
+}
+
 GapSpread SpreadOf(const std::vector<Mark>& periodic, double ticksPerUs, const Schedule& schedule) {
   std::vector<double> us;
   std::vector<double> late;

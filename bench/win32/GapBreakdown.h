@@ -50,6 +50,11 @@ struct GapSteps {
 // The name a window's handle is shown by.
 using WindowNames = std::function<std::string(std::uint32_t window)>;
 
+// The schedule of a card loaded between two readings of the bank's clock (in milliseconds): of
+// the origins it may have, the one that no return comes before, as closely as any does.
+Schedule FitSchedule(const std::vector<Mark>& periodic, double ticksPerUs, double periodUs,
+                     std::int64_t loadedFromMs, std::int64_t loadedToMs);
+
 GapSpread SpreadOf(const std::vector<Mark>& periodic, double ticksPerUs, const Schedule& schedule);
 // The `count` longest gaps, the longest first.
 std::vector<GapSteps> LongestGaps(const std::vector<Mark>& periodic,

@@ -68,16 +68,26 @@ const char* NameOf(Counter counter) {
 
 struct Trial {
   std::int64_t periodUs = 0;
-  std::int64_t loadedMs = 0;  // the bank's clock when it was loaded: its schedule's origin
+  // The bank's clock, in milliseconds, just before and just after the bank was loaded: the
+  // periodic card's schedule starts in between.
+  std::int64_t loadedFromMs = 0;
+  std::int64_t loadedToMs = 0;
   double seconds = 0;
   CardsimCardStats stats{};
   bench::GapSpread gaps;
   bool Lossless() const { return stats.interruptsLost == 0; }
   double Rate() const { return 1e6 / static_cast<double>(periodUs); }
   double Delivered() const { return static_cast<double>(stats.interruptsRaised) / seconds; }
+  // From the trial's timeline.
   bench::Schedule Schedule() const {
-    return {static_cast<double>(periodUs), static_cast<double>(loadedMs) * 1000};
+    return bench::FitSchedule(bench::Timeline::Periodic(), bench::Timeline::TicksPerMicrosecond(),
+                              static_cast<double>(periodUs), loadedFromMs, loadedToMs);
   }
+};
+
+struct Loaded {
+  std::int64_t fromMs;
+  std::int64_t toMs;
 };
 
 // The panel's trial with the longest gap of the run, and its longest gaps.
@@ -101,12 +111,20 @@ std::string Bank(std::int64_t periodUs, int floods) {
   return bank;
 }
 
+std::optional<Loaded> Load(std::int64_t periodUs, int floods) {
+  Loaded loaded{cardsim_now_ms(), 0};
+  if (!cardsim::LoadScenarioText(Bank(periodUs, floods)).empty()) return std::nullopt;
+  loaded.toMs = cardsim_now_ms();
+  return loaded;
+}
+
 // Settles, counts from zero over the trial and reads the counts.
-Trial Measure(const bench::Pump& pump, std::int64_t periodUs, std::int64_t loadedMs,
+Trial Measure(const bench::Pump& pump, std::int64_t periodUs, Loaded loaded,
               std::chrono::milliseconds trialTime) {
   Trial trial;
   trial.periodUs = periodUs;
-  trial.loadedMs = loadedMs;
+  trial.loadedFromMs = loaded.fromMs;
+  trial.loadedToMs = loaded.toMs;
   pump(kSettle);
   cardsim_reset_stats();
   bench::Timeline::Start();
@@ -140,7 +158,7 @@ bench::WindowNames NamesOf(const TMainForm& form) {
 }
 
 // Every card counted by a worker of its own, the periodic card selected.
-Trial RunPanel(std::int64_t periodUs, std::int64_t loadedMs, int floods,
+Trial RunPanel(std::int64_t periodUs, Loaded loaded, int floods,
                std::chrono::milliseconds trialTime, Slowest& slowest) {
   Trial trial;
   {
@@ -154,7 +172,7 @@ Trial RunPanel(std::int64_t periodUs, std::int64_t loadedMs, int floods,
     app.Show(form);
     trial =
         Measure([&](std::chrono::milliseconds time) { app.RunUntil([] { return false; }, time); },
-                periodUs, loadedMs, trialTime);
+                periodUs, loaded, trialTime);
     const bench::WindowNames names = NamesOf(form);
     form.UserClose();
     ui::Thread::WaitForAll(std::chrono::milliseconds(bench::kGenerousMs));
@@ -169,11 +187,11 @@ Trial RunPanel(std::int64_t periodUs, std::int64_t loadedMs, int floods,
   return trial;
 }
 
-Trial RunBareWindow(Counter counter, std::int64_t periodUs, std::int64_t loadedMs, int floods,
+Trial RunBareWindow(Counter counter, std::int64_t periodUs, Loaded loaded, int floods,
                     std::chrono::milliseconds trialTime) {
   Trial trial;
   const bench::Measure measure = [&](const bench::Pump& pump) {
-    trial = Measure(pump, periodUs, loadedMs, trialTime);
+    trial = Measure(pump, periodUs, loaded, trialTime);
   };
   if (counter == Counter::HandOff) {
     bench::CountThroughHandOff(floods + 1, measure);
@@ -187,13 +205,13 @@ Trial RunBareWindow(Counter counter, std::int64_t periodUs, std::int64_t loadedM
 
 // A thread of its own waits on the periodic card again and again, with nothing between a wait's
 // return and the next.
-Trial RunBare(std::int64_t periodUs, std::int64_t loadedMs) {
+Trial RunBare(std::int64_t periodUs, Loaded loaded) {
   std::thread waiter([] {
     while (WaitForIRQ(kPeriodicCard) != 0) {
     }
   });
   Trial trial = Measure([](std::chrono::milliseconds time) { std::this_thread::sleep_for(time); },
-                        periodUs, loadedMs, kTrial);
+                        periodUs, loaded, kTrial);
   // An empty bank ends the pending wait, and the card is gone for the next.
   cardsim::LoadScenarioText("");
   waiter.join();
@@ -241,12 +259,12 @@ std::optional<Searches> Find(int floods, std::chrono::milliseconds trialTime, Sl
     for (std::size_t c = 0; c < kCounters.size(); ++c) {
       Search& search = searches[c];
       if (search.done) continue;
-      if (!cardsim::LoadScenarioText(Bank(search.period, floods)).empty()) return std::nullopt;
-      const std::int64_t loadedMs = cardsim_now_ms();
+      const std::optional<Loaded> loaded = Load(search.period, floods);
+      if (!loaded) return std::nullopt;
       const Trial trial =
           kCounters[c] == Counter::Panel
-              ? RunPanel(search.period, loadedMs, floods, trialTime, slowest)
-              : RunBareWindow(kCounters[c], search.period, loadedMs, floods, trialTime);
+              ? RunPanel(search.period, *loaded, floods, trialTime, slowest)
+              : RunBareWindow(kCounters[c], search.period, *loaded, floods, trialTime);
       std::fprintf(
           stderr,
           "  %d flooding, %s: every %lld us, %.0f a second: %llu lost, %zu gaps longer than the "
@@ -360,11 +378,12 @@ int main(int argc, char** argv) {
   }
   std::printf("the bank alone, a thread waiting again at once:\n");
   for (const std::int64_t periodUs : kBarePeriodsUs) {
-    if (!cardsim::LoadScenarioText(Bank(periodUs, 0)).empty()) {
+    const std::optional<Loaded> loaded = Load(periodUs, 0);
+    if (!loaded) {
       std::fprintf(stderr, "lossless_rate_bench: the bank did not load\n");
       return EXIT_FAILURE;
     }
-    PrintTrial("over 10 s", RunBare(periodUs, cardsim_now_ms()));
+    PrintTrial("over 10 s", RunBare(periodUs, *loaded));
   }
   Slowest slowest;
   std::vector<std::pair<int, Searches>> found;
