@@ -17,6 +17,8 @@ enum class LoopEvent : std::uint8_t {
   WaitFinished,     // window's thread
   MessageStarted,   // window's thread: the loop dispatches; id: the message, detail: its window
   MessageFinished,  // window's thread; id: the message, detail: its window
+  PaintsStarted,    // window's thread: the loop pays the paints owed a frame
+  PaintsFinished,   // window's thread
 };
 
 using LoopListener = void (*)(LoopEvent event, std::uintptr_t id, std::uintptr_t detail);

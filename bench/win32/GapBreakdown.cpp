@@ -88,6 +88,7 @@ std::string WindowThreadBetween(const std::vector<Mark>& window, std::int64_t fr
       doing = MessageName(last.id) + " to the " + names(last.detail);
     }
     if (Is(last, LoopEvent::ReportStarted)) doing = "another card's report";
+    if (Is(last, LoopEvent::PaintsStarted)) doing = "the paints owed a frame";
   }
   std::int64_t since = from;
   const auto account = [&](std::int64_t until, const std::string& next, bool begins) {
@@ -108,6 +109,8 @@ std::string WindowThreadBetween(const std::vector<Mark>& window, std::int64_t fr
       account(at->ticks, "another card's report", true);
     }
     if (Is(*at, LoopEvent::ReportFinished)) account(at->ticks, "in the loop", false);
+    if (Is(*at, LoopEvent::PaintsStarted)) account(at->ticks, "the paints owed a frame", true);
+    if (Is(*at, LoopEvent::PaintsFinished)) account(at->ticks, "in the loop", false);
   }
   account(to, doing, false);
   std::vector<std::pair<double, std::string>> parts;

@@ -68,7 +68,9 @@ bool Application::Turn(HWND dialog) {
     session_->SetLoopMessage({});
   }
   reportsLeft_ = session_->RunReports();
+  NoteLoop(LoopEvent::PaintsStarted);
   session_->PayDuePaints();
+  NoteLoop(LoopEvent::PaintsFinished);
   return true;
 }
 
