@@ -1,10 +1,17 @@
 #include "ui/HandOff.h"
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <utility>
 
+#include "ui/LoopProbe.h"
+
 namespace ui {
+
+namespace {
+std::uintptr_t IdOf(const void* pending) { return reinterpret_cast<std::uintptr_t>(pending); }
+}  // namespace
 
 // A report waiting for the window's thread while its worker blocks in Run. Shared, so the
 // window's thread can still wake the worker after the worker has seen the outcome and returned.
@@ -26,6 +33,7 @@ bool HandOff::Run(FunctionRef<void()> report) {
     queue_.push_back(pending);
     ++waking_;
   }
+  NoteLoop(LoopEvent::ReportQueued, IdOf(pending.get()));
   // Outside the lock, so the window's thread it wakes finds the lock free; Close waits for it.
   if (wake_) wake_();
   queued_.notify_one();
@@ -33,7 +41,10 @@ bool HandOff::Run(FunctionRef<void()> report) {
   std::unique_lock lock(mutex_);
   if (--waking_ == 0 && closed_) wakesDone_.notify_all();
   pending->finished.wait(lock, [&] { return pending->outcome.has_value(); });
-  return *pending->outcome == Outcome::Done;
+  const bool done = *pending->outcome == Outcome::Done;
+  lock.unlock();
+  NoteLoop(LoopEvent::ReportReleased, IdOf(pending.get()));
+  return done;
 }
 
 HandOff::Batch HandOff::RunPending(std::chrono::steady_clock::time_point until) {
@@ -46,7 +57,9 @@ HandOff::Batch HandOff::RunPending(std::chrono::steady_clock::time_point until) 
     const std::shared_ptr<Pending> pending = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
+    NoteLoop(LoopEvent::ReportStarted, IdOf(pending.get()));
     pending->report();
+    NoteLoop(LoopEvent::ReportFinished, IdOf(pending.get()));
     Finish(*pending, Outcome::Done);
     lock.lock();
   }

@@ -116,9 +116,8 @@ int main() {
   std::printf("interrupt counted through the window, storming card: %.0f us\n", *panel.counted);
   std::printf("interrupt counted through the window, raised on demand: %.0f us\n",
               *onDemand.counted);
-  std::printf(
-      "  measured alone: delivery %.0f us, bare hand-off %.0f us, refresh %.0f us\n",
-      *delivery, *handOff, *panel.refresh);
+  std::printf("  measured alone: delivery %.0f us, bare hand-off %.0f us, refresh %.0f us\n",
+              *delivery, *handOff, *panel.refresh);
   std::printf("window counting rate ratio panel/SendMessage: %.2f (goal >= %.2f: %s)\n", ratio,
               kGoal, ratio >= kGoal ? "met" : "MISSED");
   return EXIT_SUCCESS;

@@ -1,6 +1,9 @@
 #include "ui/win32/Application.h"
 
+#include <cstdint>
+
 #include "ui/Form.h"
+#include "ui/LoopProbe.h"
 #include "ui/win32/ContainerPeer.h"
 #include "ui/win32/Session.h"
 
@@ -53,22 +56,30 @@ bool Application::RunUntil(const std::function<bool()>& done, std::chrono::milli
 
 bool Application::Turn(HWND dialog) {
   // Every message that is due first: input, then paint and timer ticks, which the queue makes
-  // only once nothing else waits.
+  // only once nothing else waits. Then the reports, then the paints owed a frame.
   MSG message{};
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) return false;
     session_->SetLoopMessage(message);
+    const auto window = reinterpret_cast<std::uintptr_t>(message.hwnd);
+    NoteLoop(LoopEvent::MessageStarted, message.message, window);
     Dispatch(dialog != nullptr ? dialog : GetAncestor(message.hwnd, GA_ROOT), message);
+    NoteLoop(LoopEvent::MessageFinished, message.message, window);
     session_->SetLoopMessage({});
   }
   reportsLeft_ = session_->RunReports();
+  NoteLoop(LoopEvent::PaintsStarted);
+  session_->PayDuePaints();
+  NoteLoop(LoopEvent::PaintsFinished);
   return true;
 }
 
 void Application::WaitForWork(DWORD timeoutMs) {
   HANDLE queued = session_->ReportsQueued();
+  NoteLoop(LoopEvent::WaitStarted);
   MsgWaitForMultipleObjectsEx(1, &queued, reportsLeft_ ? 0 : timeoutMs, QS_ALLINPUT,
                               MWMO_INPUTAVAILABLE);
+  NoteLoop(LoopEvent::WaitFinished);
 }
 
 }  // namespace ui::win32

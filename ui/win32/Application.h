@@ -37,7 +37,8 @@ class Application {
 
  private:
   // One turn of the loop: every message that is due (dispatched with `dialog`'s keyboard
-  // handling, or else its own top-level window's), then one batch of reports. False on WM_QUIT.
+  // handling, or else its own top-level window's), then one batch of reports, then the paints
+  // whose frame has come. False on WM_QUIT.
   bool Turn(HWND dialog);
   // Up to `timeoutMs` for the next message or report; no wait while the last batch left some.
   void WaitForWork(DWORD timeoutMs);

@@ -1,8 +1,14 @@
 // Labels: owner-drawn STATIC windows of a fixed size that show their text at the bottom edge.
-// The text is still the window's own, for anything that reads it.
+// The text is the control's: the window answers it to anything in the process that asks, and is
+// given it as it is painted, for anything outside.
+
+#include <algorithm>
+#include <chrono>
+#include <cwchar>
 
 #include "ui/Backend.h"
 #include "ui/Controls.h"
+#include "ui/win32/Session.h"
 #include "ui/win32/Text.h"
 #include "ui/win32/WindowPeer.h"
 
@@ -11,33 +17,53 @@ namespace ui::win32 {
 namespace {
 
 // A label that counts interrupts may change thousands of times a second; painting each change
-// would cost more than the change itself, and no one sees more than a frame of them.
+// would cost more than the change itself, and no one sees more than a frame of them. The label
+// is painted after a turn of the loop once a frame has passed since its last paint; the timer
+// paints it when no turn comes in two frames (nothing else happens, or a loop not ours runs).
+constexpr std::chrono::milliseconds kFrame{16};
 constexpr UINT_PTR kRepaintTimer = 1;
-constexpr UINT kFrameMs = 16;
+constexpr UINT kLatePaintMs = 32;
 
-class LabelPeer final : public WindowPeer {
+class LabelPeer final : public WindowPeer, public Session::FramePaint {
  public:
-  explicit LabelPeer(Label& label) : WindowPeer(label), label_(label) {
+  explicit LabelPeer(Label& label)
+      : WindowPeer(label), label_(label), session_(Session::Current()) {
     CreateChild(L"STATIC", SS_OWNERDRAW, 0);
   }
 
-  // The STATIC would paint at once on WM_SETTEXT, so the text goes past it to the window
-  // itself; a paint within a frame shows the latest.
+  ~LabelPeer() override {
+    if (owes_ && session_ == Session::Current()) session_->Forget(*this);
+  }
+
+  LabelPeer(const LabelPeer&) = delete;
+  LabelPeer& operator=(const LabelPeer&) = delete;
+
+  // The STATIC would paint at once on WM_SETTEXT, and under Wine telling a window its text is a
+  // round trip to the server, the whole cost of a count's refresh: within a frame or two the
+  // window is told and painted, shown or not.
   void TextChanged() override {
     if (Handle() == nullptr) return;
-    const std::wstring text = Widen(label_.Text());
-    DefWindowProcW(Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    RepaintSoon();
+    windowTextOld_ = true;
+    OwePaint();
   }
 
   void EnabledChanged() override {
     WindowPeer::EnabledChanged();
-    RepaintSoon();
+    OwePaint();
+  }
+
+  bool PayIfDue(std::chrono::steady_clock::time_point now) override {
+    if (now - lastPaint_ < kFrame) return false;
+    StopOwing();
+    TellWindow();
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    return true;
   }
 
  protected:
   bool OnNotify(UINT message, WPARAM /*wParam*/, LPARAM lParam, LRESULT& result) override {
     if (message != WM_DRAWITEM) return false;
+    lastPaint_ = std::chrono::steady_clock::now();
     const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
     FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
     SetBkMode(item.hDC, TRANSPARENT);
@@ -53,25 +79,66 @@ class LabelPeer final : public WindowPeer {
     return true;
   }
 
-  bool OnMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/, LRESULT& result) override {
-    if (message != WM_TIMER || wParam != kRepaintTimer) return false;
-    KillTimer(Handle(), kRepaintTimer);
-    repaintArmed_ = false;
-    InvalidateRect(Handle(), nullptr, TRUE);
-    result = 0;
-    return true;
+  bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+    switch (message) {
+      case WM_GETTEXTLENGTH:
+        result = static_cast<LRESULT>(Widen(label_.Text()).size());
+        return true;
+      case WM_GETTEXT:
+        result = static_cast<LRESULT>(CopyText(reinterpret_cast<wchar_t*>(lParam), wParam));
+        return true;
+      case WM_TIMER:
+        if (wParam != kRepaintTimer) return false;
+        if (owes_ && session_ == Session::Current()) session_->Forget(*this);
+        StopOwing();
+        TellWindow();
+        InvalidateRect(Handle(), nullptr, TRUE);
+        result = 0;
+        return true;
+      default:
+        return false;
+    }
   }
 
  private:
-  // Changes before the timer fires share its paint. The timer goes with the window.
-  void RepaintSoon() {
-    if (Handle() == nullptr || repaintArmed_) return;
-    repaintArmed_ = SetTimer(Handle(), kRepaintTimer, kFrameMs, nullptr) != 0;
-    if (!repaintArmed_) InvalidateRect(Handle(), nullptr, TRUE);
+  // Changes before the paint share it. The timer goes with the window.
+  void OwePaint() {
+    if (Handle() == nullptr || owes_) return;
+    owes_ = true;
+    if (session_ == Session::Current() && session_ != nullptr) session_->Owe(*this);
+    if (SetTimer(Handle(), kRepaintTimer, kLatePaintMs, nullptr) == 0) {
+      InvalidateRect(Handle(), nullptr, TRUE);
+    }
+  }
+
+  // Past the STATIC, which would paint at once.
+  void TellWindow() {
+    if (!windowTextOld_) return;
+    windowTextOld_ = false;
+    const std::wstring text = Widen(label_.Text());
+    DefWindowProcW(Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+
+  // As much of the text as fits in `size` characters with its terminator; the characters copied.
+  std::size_t CopyText(wchar_t* buffer, std::size_t size) const {
+    if (buffer == nullptr || size == 0) return 0;
+    const std::wstring text = Widen(label_.Text());
+    const std::size_t copied = std::min(text.size(), size - 1);
+    std::wmemcpy(buffer, text.data(), copied);
+    buffer[copied] = L'\0';
+    return copied;
+  }
+
+  void StopOwing() {
+    owes_ = false;
+    KillTimer(Handle(), kRepaintTimer);
   }
 
   const Label& label_;
-  bool repaintArmed_ = false;
+  Session* session_;
+  bool owes_ = false;
+  bool windowTextOld_ = false;  // the window's own text is not the control's yet
+  std::chrono::steady_clock::time_point lastPaint_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // in at the end without rewriting what is there; the user's edits go back to the control.
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "ui/Backend.h"
@@ -27,6 +28,7 @@ class MemoPeer final : public WindowPeer {
     WindowPeer::TextChanged();
     SendMessageW(Handle(), EM_SETMODIFY, FALSE, 0);
     caretInView_ = false;
+    leftAt_.reset();
   }
 
   void TextAppended(std::size_t from) override {
@@ -37,21 +39,27 @@ class MemoPeer final : public WindowPeer {
     SendMessageW(Handle(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
     SendMessageW(Handle(), EM_SETMODIFY, FALSE, 0);
     caretInView_ = false;
+    leftAt_.reset();
   }
 
   // The start and the length come one at a time, and often to where they already are: only
   // what the window lacks is sent, since each selection or scroll may be a round trip to the
-  // display server.
+  // display server. When nothing has reached the window since the peer left it at this very
+  // selection, as between the refreshes of a counting card, nothing is asked of it either.
   void SelectionChanged() override {
     const Own own(*this);
+    const Selection wanted{WideOffset(memo_.Text(), memo_.SelStart()),
+                           WideOffset(memo_.Text(), memo_.SelStart() + memo_.SelLength())};
+    if (leftAt_ && leftAt_->start == wanted.start && leftAt_->end == wanted.end) return;
     // The window keeps a selection within its text.
     const auto length = static_cast<std::size_t>(GetWindowTextLengthW(Handle()));
-    const std::size_t start = WideOffset(memo_.Text(), memo_.SelStart());
-    const std::size_t end = WideOffset(memo_.Text(), memo_.SelStart() + memo_.SelLength());
-    Select(static_cast<DWORD>(std::min(start, length)), static_cast<DWORD>(std::min(end, length)));
-    if (caretInView_) return;
-    SendMessageW(Handle(), EM_SCROLLCARET, 0, 0);
-    caretInView_ = true;
+    Select(static_cast<DWORD>(std::min(wanted.start, length)),
+           static_cast<DWORD>(std::min(wanted.end, length)));
+    if (!caretInView_) {
+      SendMessageW(Handle(), EM_SCROLLCARET, 0, 0);
+      caretInView_ = true;
+    }
+    leftAt_ = wanted;
   }
 
  protected:
@@ -64,7 +72,10 @@ class MemoPeer final : public WindowPeer {
 
   bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
     // Anything else that reaches the window (the user, a resize) may move its view.
-    if (!owning_) caretInView_ = false;
+    if (!owning_) {
+      caretInView_ = false;
+      leftAt_.reset();
+    }
     // Tab moves on to the next control rather than staying here, and tabbing in leaves the
     // selection alone instead of selecting the whole log. Escape goes to the dialog manager
     // too, which does nothing with it here: an edit in a dialog answers it by closing its
@@ -111,8 +122,15 @@ class MemoPeer final : public WindowPeer {
     return Narrow(text);
   }
 
+  struct Selection {
+    std::size_t start;
+    std::size_t end;
+  };
+
   Memo& memo_;
   bool owning_ = false;
+  // The selection the peer asked for last, while nothing else has reached the window since.
+  std::optional<Selection> leftAt_;
   // Scrolled to the caret by the peer, and nothing has reached the window since.
   bool caretInView_ = false;
 };

@@ -2,9 +2,11 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "ui/HandOff.h"
 #include "ui/Timer.h"
@@ -140,6 +142,25 @@ void Session::BatchTick() {
   }
   // A handler waiting for its message box must not see reports run under it.
   if (messageBoxes_ == 0) handOff_->RunPending(std::chrono::steady_clock::now() + kBatchTime);
+}
+
+void Session::Owe(FramePaint& paint) {
+  if (std::find(owedPaints_.begin(), owedPaints_.end(), &paint) == owedPaints_.end()) {
+    owedPaints_.push_back(&paint);
+  }
+}
+
+void Session::Forget(FramePaint& paint) { std::erase(owedPaints_, &paint); }
+
+void Session::PayDuePaints() {
+  if (owedPaints_.empty()) return;
+  const auto now = std::chrono::steady_clock::now();
+  // A paint may owe another.
+  std::vector<FramePaint*> owed;
+  owed.swap(owedPaints_);
+  for (FramePaint* paint : owed) {
+    if (!paint->PayIfDue(now)) Owe(*paint);
+  }
 }
 
 Session::MessageBoxScope::MessageBoxScope(Session* session) : session_(session) {

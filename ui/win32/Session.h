@@ -16,6 +16,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace ui {
 class HandOff;
@@ -55,6 +56,21 @@ class Session {
   // it dispatches itself needs no batch of its own.
   void SetLoopMessage(const MSG& message) { loopMessage_ = message; }
 
+  // A window painted at most once a frame (a label that counts). After a change it owes a paint,
+  // and pays it at the end of a turn of the loop once its frame has come: right after the batch
+  // that released the workers, not in front of the next report. A timer of its own pays it when
+  // no turn comes in time.
+  class FramePaint {
+   public:
+    virtual ~FramePaint() = default;
+    // Paints now if its frame has come; true when it did, and owes nothing any more.
+    virtual bool PayIfDue(std::chrono::steady_clock::time_point now) = 0;
+  };
+  void Owe(FramePaint& paint);
+  void Forget(FramePaint& paint);
+  // At the end of each turn of the application's loop.
+  void PayDuePaints();
+
   // Every message to the hidden window, from its window procedure.
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -86,6 +102,7 @@ class Session {
   bool batchTimerRunning_ = false;
   std::chrono::steady_clock::time_point lastReport_;  // when a batch last ran a report
   int messageBoxes_ = 0;
+  std::vector<FramePaint*> owedPaints_;
 };
 
 }  // namespace ui::win32

@@ -1,11 +1,16 @@
 // Refreshes of the card view faster than anyone can watch them: the windows' texts follow each
-// one, a label is painted later with its latest text, and the log still comes back to its end.
+// one, a label is painted later with its latest text, after the reports waiting, and the log
+// still comes back to its end.
 
+#include <chrono>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "tests/window/panel/PanelWindow.h"
+#include "ui/Thread.h"
+#include "ui/win32/Session.h"
 
 namespace {
 
@@ -62,6 +67,50 @@ TEST_F(RefreshTest, ALabelChangedManyTimesIsPaintedLaterWithItsLatestText) {
     EXPECT_TRUE(app.RunUntil([&] { return paints > 0 && paintedText == CountText(); }))
         << round << ": painted " << paints << " times, last \"" << paintedText << "\"";
   }
+}
+
+// A worker that hands one report over and notes how many paints the label had when it ran.
+class PaintCountingWorker final : public ui::Thread {
+ public:
+  PaintCountingWorker(const int& paints, int& paintsAtReport, bool& ran)
+      : paints_(paints), paintsAtReport_(paintsAtReport), ran_(ran) {}
+
+ protected:
+  void Execute() override {
+    Synchronize([this] {
+      paintsAtReport_ = paints_;
+      ran_ = true;
+    });
+  }
+
+ private:
+  const int& paints_;
+  int& paintsAtReport_;
+  bool& ran_;
+};
+
+TEST_F(RefreshTest, AReportWaitingRunsBeforeTheLabelsPaintThatFellDue) {
+  // The label's frame has come while the report waits; a paint first would hold the worker up.
+  // A turn that comes too late for that finds the label's own timer due too: it tries again.
+  constexpr auto kFrameAndMore = std::chrono::milliseconds(20);
+  constexpr auto kBeforeTheTimer = std::chrono::milliseconds(30);
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    paints = 0;
+    form->CountIRQ(kGenericCard);
+    const auto changed = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(kFrameAndMore);
+    int paintsAtReport = -1;
+    bool ran = false;
+    (new PaintCountingWorker(paints, paintsAtReport, ran))->Start();
+    ASSERT_EQ(WaitForSingleObject(ui::win32::Session::Current()->ReportsQueued(), 10000),
+              WAIT_OBJECT_0);
+    const bool inTime = std::chrono::steady_clock::now() - changed < kBeforeTheTimer;
+    ASSERT_TRUE(app.RunUntil([&] { return ran && paints > 0; }));
+    if (!inTime) continue;
+    EXPECT_EQ(paintsAtReport, 0);
+    return;
+  }
+  GTEST_SKIP() << "the window's thread never came in time";
 }
 
 TEST_F(RefreshTest, ALabelIsPaintedAgainWhenDisabled) {
