@@ -100,9 +100,26 @@ bool TCardWorkers::Waiting(int card) const {
 void TCardWorkers::Decide(CardState& state, const Worker& worker) {
   for (Answer& answer : state.answers) {
     if (answer.awaits != worker.id) continue;
-    const bool ended = !worker.error.has_value() || *worker.error == driver::kAborted;
-    answer = {ended ? TAbortAnswer::Aborting : TAbortAnswer::NothingToAbort};
+    if (!worker.error.has_value() || *worker.error == driver::kAborted) {
+      answer = {TAbortAnswer::Aborting};
+    } else if (const Worker* other = UnawaitedPastItsLook(state)) {
+      // Another worker the click stopped may be the one whose wait it ends: the driver refused
+      // this one's because that one's was pending.
+      answer.awaits = other->id;
+    } else {
+      answer = {TAbortAnswer::NothingToAbort};
+    }
   }
+}
+
+const TCardWorkers::Worker* TCardWorkers::UnawaitedPastItsLook(const CardState& state) {
+  for (const Worker& worker : state.workers) {
+    if (worker.phase != Phase::Waiting || !worker.abortOwed) continue;
+    const bool awaited = std::ranges::any_of(
+        state.answers, [&](const Answer& answer) { return answer.awaits == worker.id; });
+    if (!awaited) return &worker;
+  }
+  return nullptr;
 }
 
 bool TCardWorkers::DecideByAbort(CardState& state) {

@@ -81,6 +81,8 @@ class TCardWorkers {
   // Decides the answer that waits for this worker, by how its wait ended: an abort or an
   // interrupt (the worker then stops at its next look) ended it as the click said.
   static void Decide(CardState& state, const Worker& worker);
+  // A worker past its look that an abort is owed to and no answer waits for.
+  static const Worker* UnawaitedPastItsLook(const CardState& state);
   // Decides the first answer waiting for a worker past its look: a wait was just aborted.
   static bool DecideByAbort(CardState& state);
   // Takes the decided answers from the front.

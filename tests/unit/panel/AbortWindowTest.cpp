@@ -68,12 +68,13 @@ class AbortWindowTest : public ::testing::Test {
 
 struct AbortPoint {
   const char* name;
+  int starts;  // clicks on "Detect Generic IRQs"
   std::vector<Plan> plans;
-  // Brings the worker to the point, after its start.
+  // Brings the workers to the point, after their starts.
   std::function<bool(AbortWindowTest&)> reach;
-  // Lets it go on, after the click.
-  int release;                        // the wait the bank lets go on, 0: none
-  std::vector<std::string> answered;  // the log after the start message
+  // Lets them go on, after the click.
+  std::function<bool(AbortWindowTest&)> goOn;
+  std::vector<std::string> answered;  // the log after the start messages
   std::vector<std::string> ends;      // how the bank saw each wait end
 };
 
@@ -84,15 +85,16 @@ class AbortPointTest : public AbortWindowTest, public ::testing::WithParamInterf
 TEST_P(AbortPointTest, AClickSaysAbortingOnlyWhenTheWorkerEndsAborted) {
   const AbortPoint& point = GetParam();
   Open(point.plans);
-  form->GenIRQButton.UserClick();
+  for (int start = 0; start < point.starts; ++start) form->GenIRQButton.UserClick();
   ASSERT_TRUE(point.reach(*this));
   form->AbortButton.UserClick();
-  if (point.release != 0) bank().Release(point.release);
+  ASSERT_TRUE(point.goOn(*this)) << Log();
   ASSERT_TRUE(RunUntilTheWorkerEnded()) << Log();
   app->ProcessReports();
 
   // The card's help, then exactly these.
-  std::string expected = kGenericHelp + LogText({kGenericStart});
+  std::string expected = kGenericHelp;
+  for (int start = 0; start < point.starts; ++start) expected += LogText({kGenericStart});
   for (const std::string& message : point.answered) expected += LogText({message});
   EXPECT_EQ(Log(), expected);
   EXPECT_EQ(bank().Ends(), point.ends);
@@ -100,6 +102,11 @@ TEST_P(AbortPointTest, AClickSaysAbortingOnlyWhenTheWorkerEndsAborted) {
 }
 
 bool HeldAt(int wait) { return HeldBank::Instance().WaitUntilHeld(wait); }
+
+bool Release(int wait) {
+  HeldBank::Instance().Release(wait);
+  return true;
+}
 
 bool ReportOfAnInterrupt(AbortWindowTest& test, bool run) {
   HeldBank& bank = HeldBank::Instance();
@@ -112,35 +119,56 @@ INSTANTIATE_TEST_SUITE_P(
     Points, AbortPointTest,
     ::testing::Values(
         AbortPoint{"BeforeTheFirstWait",
+                   1,
                    {{Hold::AtEntry}},
                    [](AbortWindowTest&) { return HeldAt(1); },
-                   1,
+                   [](AbortWindowTest&) { return Release(1); },
                    {kAborting, kAborted},
                    {"aborted"}},
         AbortPoint{"InTheReportOfAnInterrupt",
+                   1,
                    {},
                    [](AbortWindowTest& test) { return ReportOfAnInterrupt(test, false); },
-                   0,
+                   [](AbortWindowTest&) { return true; },
                    {kAborting, kAborted},
                    {"interrupt"}},
         AbortPoint{"BetweenAReportAndTheNextWait",
+                   1,
                    {{}, {Hold::AtEntry}},
                    [](AbortWindowTest& test) { return ReportOfAnInterrupt(test, true); },
-                   2,
+                   [](AbortWindowTest&) { return Release(2); },
                    {kAborting, kAborted},
                    {"interrupt", "aborted"}},
         AbortPoint{"AfterAWaitFailedOnItsOwnInTheDriver",
+                   1,
                    {{Hold::BeforeFailing, 31}},
                    [](AbortWindowTest&) { return HeldAt(1); },
-                   1,
+                   [](AbortWindowTest&) { return Release(1); },
                    {kNothingToAbort, kDriverError},
                    {"failed 31"}},
         AbortPoint{"AfterAWaitFailedOnItsOwnBeforeItsReport",
+                   1,
                    {{Hold::None, 31}},
                    [](AbortWindowTest& test) { return test.WaitForAReport(); },
-                   0,
+                   [](AbortWindowTest&) { return true; },
                    {kNothingToAbort, kDriverError},
-                   {"failed 31"}}),
+                   {"failed 31"}},
+        // Two workers on the card, both past their look: the driver takes one's wait and refuses
+        // the other's; the click's answer follows the one it ends.
+        AbortPoint{"TwoWorkersBeforeTheirFirstWaits",
+                   2,
+                   {{Hold::AtEntry}, {Hold::AtEntry}},
+                   [](AbortWindowTest&) { return HeldAt(1) && HeldAt(2); },
+                   [](AbortWindowTest& test) {
+                     HeldBank& bank = HeldBank::Instance();
+                     Release(1);
+                     if (!bank.WaitUntilPending()) return false;
+                     Release(2);
+                     return test.app->RunUntil(
+                         [&] { return test.Log().ends_with(LogText({kRefused})); });
+                   },
+                   {kRefused, kAborting, kAborted},
+                   {"refused", "aborted"}}),
     [](const ::testing::TestParamInfo<AbortPoint>& info) { return info.param.name; });
 
 }  // namespace

@@ -26,7 +26,7 @@ void HeldBank::Reset(std::vector<Plan> plans) {
   const std::lock_guard lock(mutex_);
   plans_ = std::move(plans);
   begun_ = 0;
-  held_ = 0;
+  held_.clear();
   releasedUpTo_ = 0;
   pending_.reset();
   ends_.clear();
@@ -34,12 +34,12 @@ void HeldBank::Reset(std::vector<Plan> plans) {
 
 bool HeldBank::WaitUntilHeld(int wait) {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, kGenerous, [&] { return held_ == wait; });
+  return changed_.wait_for(lock, kGenerous, [&] { return held_.contains(wait); });
 }
 
 bool HeldBank::Held(int wait) const {
   const std::lock_guard lock(mutex_);
-  return held_ == wait;
+  return held_.contains(wait);
 }
 
 void HeldBank::Release(int wait) {
@@ -79,10 +79,10 @@ std::vector<std::string> HeldBank::Ends() const {
 }
 
 void HeldBank::HoldAt(std::unique_lock<threading::Mutex>& lock, int wait) {
-  held_ = wait;
+  held_.insert(wait);
   changed_.notify_all();
   changed_.wait(lock, [&] { return releasedUpTo_ >= wait; });
-  held_ = 0;
+  held_.erase(wait);
 }
 
 std::uint32_t HeldBank::WaitForIRQ() {

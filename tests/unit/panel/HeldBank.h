@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,7 @@ class HeldBank {
   threading::ConditionVariable changed_;
   std::vector<Plan> plans_;           // guarded by mutex_
   int begun_ = 0;                     // waits since the reset; guarded by mutex_
-  int held_ = 0;                      // the wait held now, 0: none; guarded by mutex_
+  std::set<int> held_;                // the waits held now; guarded by mutex_
   int releasedUpTo_ = 0;              // every wait up to this one is let go; guarded by mutex_
   std::shared_ptr<Outcome> pending_;  // the pending wait's outcome; guarded by mutex_
   std::vector<std::string> ends_;     // guarded by mutex_
