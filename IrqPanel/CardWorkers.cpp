@@ -38,8 +38,10 @@ std::vector<TAbortAnswer> TCardWorkers::Abort(int card) {
   bool aborted = AbortRequest(card) != 0;
   CardState* state = StateOf(card);
   if (state == nullptr) return {aborted ? TAbortAnswer::Aborting : TAbortAnswer::NothingToAbort};
-  // The wait just ended may be the one an earlier click is still waiting for.
-  if (aborted && DecideByAbort(*state)) aborted = false;
+  // The wait just ended may be the one an earlier click is still waiting for: that click has it,
+  // and none of the workers past their look is this click's to wait for.
+  const bool taken = aborted && DecideByAbort(*state);
+  if (taken) aborted = false;
   bool stopsAtItsLook = false;
   const Worker* pastItsLook = nullptr;
   for (Worker& worker : state->workers) {
@@ -50,7 +52,7 @@ std::vector<TAbortAnswer> TCardWorkers::Abort(int card) {
   }
   if (aborted || stopsAtItsLook) {
     state->answers.push_back({TAbortAnswer::Aborting});
-  } else if (pastItsLook != nullptr) {
+  } else if (pastItsLook != nullptr && !taken) {
     state->answers.push_back({TAbortAnswer::Aborting, pastItsLook->id});
   } else {
     state->answers.push_back({TAbortAnswer::NothingToAbort});
@@ -136,10 +138,10 @@ bool TCardWorkers::DecideByAbort(CardState& state) {
 
 std::vector<TAbortAnswer> TCardWorkers::TakeDecided(CardState& state) {
   std::vector<TAbortAnswer> decided;
-  while (!state.answers.empty() && state.answers.front().awaits == 0) {
-    decided.push_back(state.answers.front().answer);
-    state.answers.pop_front();
+  for (const Answer& answer : state.answers) {
+    if (answer.awaits == 0) decided.push_back(answer.answer);
   }
+  std::erase_if(state.answers, [](const Answer& answer) { return answer.awaits == 0; });
   return decided;
 }
 

@@ -6,13 +6,13 @@
 // AbortRequest again until the wait it is about to begin has ended. An abort click says
 // "Aborting" only for an abort that ends a wait, or a worker's next one; when it cannot yet tell
 // (the worker's wait may be about to begin, or may have ended on its own), its answer waits for
-// that wait's end, and the click's later answers wait behind it, so a card's answers keep their
-// order. The window's thread and the workers share it, and a worker may still end when the
-// window is gone, so each holds it shared.
+// that wait's end. Every answer is logged as soon as it is known, so each "Aborting" comes
+// before the end it answers, even when a later click's answer comes before an earlier one's.
+// The window's thread and the workers share it, and a worker may still end when the window is
+// gone, so each holds it shared.
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <vector>
 
@@ -28,7 +28,7 @@ class TCardWorkers {
   // A worker's start on the card: the worker's id (0 outside the table: not known here).
   std::uint64_t Started(int card);
   // "Abort IRQ Detect": AbortRequest(card), then what the clicks on the card answer now, in
-  // order. Every worker of the card running now stops at its next look.
+  // click order. Every worker of the card running now stops at its next look.
   std::vector<TAbortAnswer> Abort(int card);
   // Whether an abort is owed to a worker past its look, whose wait has not ended.
   bool ReabortDue() const;
@@ -71,7 +71,7 @@ class TCardWorkers {
   };
   struct CardState {
     std::vector<Worker> workers;
-    std::deque<Answer> answers;  // the clicks' answers not yet logged, in click order
+    std::vector<Answer> answers;  // the clicks' answers not yet logged, in click order
   };
 
   CardState* StateOf(int card);
@@ -85,7 +85,7 @@ class TCardWorkers {
   static const Worker* UnawaitedPastItsLook(const CardState& state);
   // Decides the first answer waiting for a worker past its look: a wait was just aborted.
   static bool DecideByAbort(CardState& state);
-  // Takes the decided answers from the front.
+  // Takes the decided answers.
   static std::vector<TAbortAnswer> TakeDecided(CardState& state);
 
   mutable threading::Mutex mutex_;

@@ -171,4 +171,28 @@ INSTANTIATE_TEST_SUITE_P(
                    {"refused", "aborted"}}),
     [](const ::testing::TestParamInfo<AbortPoint>& info) { return info.param.name; });
 
+// A click whose answer waits for a worker past its look holds back no later click's answer: a
+// second worker, which the second click stops between two waits, ends before the first one's
+// wait does, and each "Aborting" comes before the end that answers it.
+TEST_F(AbortWindowTest, AnAnswerThatWaitsHoldsBackNoLaterOne) {
+  Open({{Hold::AtEntry}});
+  form->GenIRQButton.UserClick();
+  ASSERT_TRUE(bank().WaitUntilHeld(1));
+  form->AbortButton.UserClick();  // the first worker is past its look: the answer waits
+  form->GenIRQButton.UserClick();
+  ASSERT_TRUE(bank().WaitUntilPending());
+  ASSERT_TRUE(bank().RaiseInterrupt());
+  ASSERT_TRUE(WaitForAReport());
+  form->AbortButton.UserClick();  // the second worker is between two waits
+  ASSERT_TRUE(app->RunUntil([&] { return Log().ends_with(LogText({kAborted})); })) << Log();
+  bank().Release(1);
+  ASSERT_TRUE(RunUntilTheWorkerEnded()) << Log();
+  app->ProcessReports();
+
+  EXPECT_EQ(Log(), kGenericHelp + LogText({kGenericStart, kGenericStart, kAborting, kAborted,
+                                           kAborting, kAborted}));
+  EXPECT_EQ(bank().Ends(), (std::vector<std::string>{"interrupt", "aborted"}));
+  EXPECT_FALSE(bank().Pending());
+}
+
 }  // namespace
