@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "driver/Errors.h"
 #include "driver/TALWDM.h"
@@ -19,6 +20,10 @@ const TCardWorkers::CardState* TCardWorkers::StateOf(int card) const {
 }
 
 TCardWorkers::Worker* TCardWorkers::Find(CardState& state, std::uint64_t worker) {
+  return const_cast<Worker*>(Find(std::as_const(state), worker));
+}
+
+const TCardWorkers::Worker* TCardWorkers::Find(const CardState& state, std::uint64_t worker) {
   const auto found = std::ranges::find(state.workers, worker, &Worker::id);
   return found != state.workers.end() ? &*found : nullptr;
 }
@@ -35,24 +40,22 @@ std::vector<TAbortAnswer> TCardWorkers::Abort(int card) {
   // Under the lock, so that no worker passes its look or comes back from the driver between
   // what the driver answers and what this click makes of it.
   const std::lock_guard lock(mutex_);
-  bool aborted = AbortRequest(card) != 0;
+  const bool aborted = AbortRequest(card) != 0;
   CardState* state = StateOf(card);
   if (state == nullptr) return {aborted ? TAbortAnswer::Aborting : TAbortAnswer::NothingToAbort};
-  // The wait just ended may be the one an earlier click is still waiting for: that click has it,
-  // and none of the workers past their look is this click's to wait for.
-  const bool taken = aborted && DecideByAbort(*state);
-  if (taken) aborted = false;
+  // While an earlier click waits for a worker past its look, the wait just ended may be that
+  // worker's, whose end answers the earlier click: this one waits for another worker past its
+  // look, if there is one.
+  const bool earlierWaits = AwaitedPastItsLook(*state);
   bool stopsAtItsLook = false;
-  const Worker* pastItsLook = nullptr;
   for (Worker& worker : state->workers) {
     if (worker.phase == Phase::Ending || worker.abortOwed) continue;
     worker.abortOwed = true;
     if (worker.phase == Phase::Ready) stopsAtItsLook = true;
-    if (worker.phase == Phase::Waiting && pastItsLook == nullptr) pastItsLook = &worker;
   }
-  if (aborted || stopsAtItsLook) {
+  if ((aborted && !earlierWaits) || stopsAtItsLook) {
     state->answers.push_back({TAbortAnswer::Aborting});
-  } else if (pastItsLook != nullptr && !taken) {
+  } else if (const Worker* pastItsLook = UnawaitedPastItsLook(*state)) {
     state->answers.push_back({TAbortAnswer::Aborting, pastItsLook->id});
   } else {
     state->answers.push_back({TAbortAnswer::NothingToAbort});
@@ -77,18 +80,11 @@ bool TCardWorkers::ReabortDue() const {
   return std::ranges::any_of(cards_, [](const CardState& state) { return ReabortDue(state); });
 }
 
-std::vector<TCardWorkers::CardAnswers> TCardWorkers::Reabort() {
+void TCardWorkers::Reabort() {
   const std::lock_guard lock(mutex_);
-  std::vector<CardAnswers> decided;
   for (std::size_t i = 0; i < cards_.size(); ++i) {
-    CardState& state = cards_[i];
-    if (!ReabortDue(state)) continue;
-    const auto card = static_cast<int>(i);
-    if (AbortRequest(card) != 0 && DecideByAbort(state)) {
-      decided.push_back({card, TakeDecided(state)});
-    }
+    if (ReabortDue(cards_[i])) AbortRequest(static_cast<std::int32_t>(i));
   }
-  return decided;
 }
 
 bool TCardWorkers::Waiting(int card) const {
@@ -124,16 +120,11 @@ const TCardWorkers::Worker* TCardWorkers::UnawaitedPastItsLook(const CardState& 
   return nullptr;
 }
 
-bool TCardWorkers::DecideByAbort(CardState& state) {
-  for (Answer& answer : state.answers) {
-    if (answer.awaits == 0) continue;
-    const Worker* worker = Find(state, answer.awaits);
-    if (worker != nullptr && worker->phase == Phase::Waiting) {
-      answer = {TAbortAnswer::Aborting};
-      return true;
-    }
-  }
-  return false;
+bool TCardWorkers::AwaitedPastItsLook(const CardState& state) {
+  return std::ranges::any_of(state.answers, [&](const Answer& answer) {
+    const Worker* worker = answer.awaits != 0 ? Find(state, answer.awaits) : nullptr;
+    return worker != nullptr && worker->phase == Phase::Waiting;
+  });
 }
 
 std::vector<TAbortAnswer> TCardWorkers::TakeDecided(CardState& state) {

@@ -32,12 +32,9 @@ class TCardWorkers {
   std::vector<TAbortAnswer> Abort(int card);
   // Whether an abort is owed to a worker past its look, whose wait has not ended.
   bool ReabortDue() const;
-  // Aborts again every card where ReabortDue holds; the answers each card's clicks give now.
-  struct CardAnswers {
-    int card;
-    std::vector<TAbortAnswer> answers;
-  };
-  std::vector<CardAnswers> Reabort();
+  // Aborts again every card where ReabortDue holds. A wait it ends answers its click through
+  // that worker's end.
+  void Reabort();
   // Whether a worker of the card is past its look and not yet back from the driver.
   bool Waiting(int card) const;
 
@@ -77,14 +74,15 @@ class TCardWorkers {
   CardState* StateOf(int card);
   const CardState* StateOf(int card) const;
   static Worker* Find(CardState& state, std::uint64_t worker);
+  static const Worker* Find(const CardState& state, std::uint64_t worker);
   static bool ReabortDue(const CardState& state);
   // Decides the answer that waits for this worker, by how its wait ended: an abort or an
   // interrupt (the worker then stops at its next look) ended it as the click said.
   static void Decide(CardState& state, const Worker& worker);
   // A worker past its look that an abort is owed to and no answer waits for.
   static const Worker* UnawaitedPastItsLook(const CardState& state);
-  // Decides the first answer waiting for a worker past its look: a wait was just aborted.
-  static bool DecideByAbort(CardState& state);
+  // Whether an answer waits for a worker past its look.
+  static bool AwaitedPastItsLook(const CardState& state);
   // Takes the decided answers.
   static std::vector<TAbortAnswer> TakeDecided(CardState& state);
 

@@ -259,9 +259,7 @@ void TMainForm::AbortButtonClick() {
 }
 
 void TMainForm::ReabortTimer() {
-  for (const TCardWorkers::CardAnswers& decided : workers_->Reabort()) {
-    LogAbortAnswers(decided.card, decided.answers);
-  }
+  workers_->Reabort();
   if (!workers_->ReabortDue()) reabortTime_.SetEnabled(false);
 }
 

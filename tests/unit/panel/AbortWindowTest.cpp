@@ -171,19 +171,32 @@ INSTANTIATE_TEST_SUITE_P(
                    {"refused", "aborted"}}),
     [](const ::testing::TestParamInfo<AbortPoint>& info) { return info.param.name; });
 
-// A click whose answer waits for a worker past its look holds back no later click's answer: a
-// second worker, which the second click stops between two waits, ends before the first one's
-// wait does, and each "Aborting" comes before the end that answers it.
-TEST_F(AbortWindowTest, AnAnswerThatWaitsHoldsBackNoLaterOne) {
+// A click whose answer waits for a worker past its look, and a second worker started after it
+// that a second click stops, pending in the driver or between two waits: the second worker's
+// end answers the second click, as soon as it comes, and the first worker's end the first.
+struct SecondWorker {
+  const char* name;
+  bool betweenWaits;              // its wait took an interrupt; its report waits
+  std::vector<std::string> ends;  // how the bank saw each wait end
+};
+
+void PrintTo(const SecondWorker& second, std::ostream* out) { *out << second.name; }
+
+class SecondWorkerTest : public AbortWindowTest,
+                         public ::testing::WithParamInterface<SecondWorker> {};
+
+TEST_P(SecondWorkerTest, EachClickIsAnsweredByTheEndOfTheWorkerItStopped) {
   Open({{Hold::AtEntry}});
   form->GenIRQButton.UserClick();
   ASSERT_TRUE(bank().WaitUntilHeld(1));
   form->AbortButton.UserClick();  // the first worker is past its look: the answer waits
   form->GenIRQButton.UserClick();
   ASSERT_TRUE(bank().WaitUntilPending());
-  ASSERT_TRUE(bank().RaiseInterrupt());
-  ASSERT_TRUE(WaitForAReport());
-  form->AbortButton.UserClick();  // the second worker is between two waits
+  if (GetParam().betweenWaits) {
+    ASSERT_TRUE(bank().RaiseInterrupt());
+    ASSERT_TRUE(WaitForAReport());
+  }
+  form->AbortButton.UserClick();
   ASSERT_TRUE(app->RunUntil([&] { return Log().ends_with(LogText({kAborted})); })) << Log();
   bank().Release(1);
   ASSERT_TRUE(RunUntilTheWorkerEnded()) << Log();
@@ -191,8 +204,14 @@ TEST_F(AbortWindowTest, AnAnswerThatWaitsHoldsBackNoLaterOne) {
 
   EXPECT_EQ(Log(), kGenericHelp + LogText({kGenericStart, kGenericStart, kAborting, kAborted,
                                            kAborting, kAborted}));
-  EXPECT_EQ(bank().Ends(), (std::vector<std::string>{"interrupt", "aborted"}));
+  EXPECT_EQ(bank().Ends(), GetParam().ends);
   EXPECT_FALSE(bank().Pending());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, SecondWorkerTest,
+    ::testing::Values(SecondWorker{"PendingInTheDriver", false, {"aborted", "aborted"}},
+                      SecondWorker{"BetweenTwoWaits", true, {"interrupt", "aborted"}}),
+    [](const ::testing::TestParamInfo<SecondWorker>& info) { return info.param.name; });
 
 }  // namespace
