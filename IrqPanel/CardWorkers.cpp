@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <utility>
 
 #include "driver/Errors.h"
 #include "driver/TALWDM.h"
@@ -20,10 +19,6 @@ const TCardWorkers::CardState* TCardWorkers::StateOf(int card) const {
 }
 
 TCardWorkers::Worker* TCardWorkers::Find(CardState& state, std::uint64_t worker) {
-  return const_cast<Worker*>(Find(std::as_const(state), worker));
-}
-
-const TCardWorkers::Worker* TCardWorkers::Find(const CardState& state, std::uint64_t worker) {
   const auto found = std::ranges::find(state.workers, worker, &Worker::id);
   return found != state.workers.end() ? &*found : nullptr;
 }
@@ -32,7 +27,7 @@ std::uint64_t TCardWorkers::Started(int card) {
   const std::lock_guard lock(mutex_);
   CardState* state = StateOf(card);
   if (state == nullptr) return 0;
-  state->workers.push_back(Worker{++lastId_, Phase::Ready, false, std::nullopt});
+  state->workers.push_back(Worker{++lastId_, Phase::Ready, false, false, std::nullopt});
   return lastId_;
 }
 
@@ -43,19 +38,27 @@ std::vector<TAbortAnswer> TCardWorkers::Abort(int card) {
   const bool aborted = AbortRequest(card) != 0;
   CardState* state = StateOf(card);
   if (state == nullptr) return {aborted ? TAbortAnswer::Aborting : TAbortAnswer::NothingToAbort};
-  // While an earlier click waits for a worker past its look, the wait just ended may be that
-  // worker's, whose end answers the earlier click: this one waits for another worker past its
-  // look, if there is one.
-  const bool earlierWaits = AwaitedPastItsLook(*state);
+  // A click that ends a pending wait cannot tell whose: the workers past their look. When an
+  // earlier click counts on one of their ends already, that end may be the one this wait's is,
+  // and this click counts on another worker past its look, if there is one.
+  const bool earlierCounts = std::ranges::any_of(state->workers, [](const Worker& worker) {
+    return worker.phase == Phase::Waiting && worker.endCounted;
+  });
   bool stopsAtItsLook = false;
   for (Worker& worker : state->workers) {
     if (worker.phase == Phase::Ending || worker.abortOwed) continue;
     worker.abortOwed = true;
     if (worker.phase == Phase::Ready) stopsAtItsLook = true;
   }
-  if ((aborted && !earlierWaits) || stopsAtItsLook) {
+  if (aborted && !earlierCounts) {
+    for (Worker& worker : state->workers) {
+      if (worker.phase == Phase::Waiting) worker.endCounted = true;
+    }
     state->answers.push_back({TAbortAnswer::Aborting});
-  } else if (const Worker* pastItsLook = UnawaitedPastItsLook(*state)) {
+  } else if (stopsAtItsLook) {
+    state->answers.push_back({TAbortAnswer::Aborting});
+  } else if (Worker* pastItsLook = UncountedPastItsLook(*state)) {
+    pastItsLook->endCounted = true;
     state->answers.push_back({TAbortAnswer::Aborting, pastItsLook->id});
   } else {
     state->answers.push_back({TAbortAnswer::NothingToAbort});
@@ -100,9 +103,10 @@ void TCardWorkers::Decide(CardState& state, const Worker& worker) {
     if (answer.awaits != worker.id) continue;
     if (!worker.error.has_value() || *worker.error == driver::kAborted) {
       answer = {TAbortAnswer::Aborting};
-    } else if (const Worker* other = UnawaitedPastItsLook(state)) {
+    } else if (Worker* other = UncountedPastItsLook(state)) {
       // Another worker the click stopped may be the one whose wait it ends: the driver refused
       // this one's because that one's was pending.
+      other->endCounted = true;
       answer.awaits = other->id;
     } else {
       answer = {TAbortAnswer::NothingToAbort};
@@ -110,21 +114,11 @@ void TCardWorkers::Decide(CardState& state, const Worker& worker) {
   }
 }
 
-const TCardWorkers::Worker* TCardWorkers::UnawaitedPastItsLook(const CardState& state) {
-  for (const Worker& worker : state.workers) {
-    if (worker.phase != Phase::Waiting || !worker.abortOwed) continue;
-    const bool awaited = std::ranges::any_of(
-        state.answers, [&](const Answer& answer) { return answer.awaits == worker.id; });
-    if (!awaited) return &worker;
-  }
-  return nullptr;
-}
-
-bool TCardWorkers::AwaitedPastItsLook(const CardState& state) {
-  return std::ranges::any_of(state.answers, [&](const Answer& answer) {
-    const Worker* worker = answer.awaits != 0 ? Find(state, answer.awaits) : nullptr;
-    return worker != nullptr && worker->phase == Phase::Waiting;
+TCardWorkers::Worker* TCardWorkers::UncountedPastItsLook(CardState& state) {
+  const auto found = std::ranges::find_if(state.workers, [](const Worker& worker) {
+    return worker.phase == Phase::Waiting && worker.abortOwed && !worker.endCounted;
   });
+  return found != state.workers.end() ? &*found : nullptr;
 }
 
 std::vector<TAbortAnswer> TCardWorkers::TakeDecided(CardState& state) {

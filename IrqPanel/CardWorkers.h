@@ -60,6 +60,7 @@ class TCardWorkers {
     std::uint64_t id;
     Phase phase = Phase::Ready;
     bool abortOwed = false;
+    bool endCounted = false;             // a click's "Aborting" counts on its end
     std::optional<std::uint32_t> error;  // how its last wait failed; none: an interrupt came
   };
   struct Answer {
@@ -74,15 +75,12 @@ class TCardWorkers {
   CardState* StateOf(int card);
   const CardState* StateOf(int card) const;
   static Worker* Find(CardState& state, std::uint64_t worker);
-  static const Worker* Find(const CardState& state, std::uint64_t worker);
   static bool ReabortDue(const CardState& state);
   // Decides the answer that waits for this worker, by how its wait ended: an abort or an
   // interrupt (the worker then stops at its next look) ended it as the click said.
   static void Decide(CardState& state, const Worker& worker);
-  // A worker past its look that an abort is owed to and no answer waits for.
-  static const Worker* UnawaitedPastItsLook(const CardState& state);
-  // Whether an answer waits for a worker past its look.
-  static bool AwaitedPastItsLook(const CardState& state);
+  // A worker past its look that an abort is owed to and no click counts on.
+  static Worker* UncountedPastItsLook(CardState& state);
   // Takes the decided answers.
   static std::vector<TAbortAnswer> TakeDecided(CardState& state);
 

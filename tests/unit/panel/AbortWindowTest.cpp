@@ -69,6 +69,7 @@ class AbortWindowTest : public ::testing::Test {
 struct AbortPoint {
   const char* name;
   int starts;  // clicks on "Detect Generic IRQs"
+  int aborts;  // clicks on "Abort IRQ Detect", one right after another
   std::vector<Plan> plans;
   // Brings the workers to the point, after their starts.
   std::function<bool(AbortWindowTest&)> reach;
@@ -87,7 +88,7 @@ TEST_P(AbortPointTest, AClickSaysAbortingOnlyWhenTheWorkerEndsAborted) {
   Open(point.plans);
   for (int start = 0; start < point.starts; ++start) form->GenIRQButton.UserClick();
   ASSERT_TRUE(point.reach(*this));
-  form->AbortButton.UserClick();
+  for (int abort = 0; abort < point.aborts; ++abort) form->AbortButton.UserClick();
   ASSERT_TRUE(point.goOn(*this)) << Log();
   ASSERT_TRUE(RunUntilTheWorkerEnded()) << Log();
   app->ProcessReports();
@@ -120,12 +121,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AbortPoint{"BeforeTheFirstWait",
                    1,
+                   1,
                    {{Hold::AtEntry}},
                    [](AbortWindowTest&) { return HeldAt(1); },
                    [](AbortWindowTest&) { return Release(1); },
                    {kAborting, kAborted},
                    {"aborted"}},
         AbortPoint{"InTheReportOfAnInterrupt",
+                   1,
                    1,
                    {},
                    [](AbortWindowTest& test) { return ReportOfAnInterrupt(test, false); },
@@ -134,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"interrupt"}},
         AbortPoint{"BetweenAReportAndTheNextWait",
                    1,
+                   1,
                    {{}, {Hold::AtEntry}},
                    [](AbortWindowTest& test) { return ReportOfAnInterrupt(test, true); },
                    [](AbortWindowTest&) { return Release(2); },
@@ -141,22 +145,35 @@ INSTANTIATE_TEST_SUITE_P(
                    {"interrupt", "aborted"}},
         AbortPoint{"AfterAWaitFailedOnItsOwnInTheDriver",
                    1,
-                   {{Hold::BeforeFailing, 31}},
+                   1,
+                   {{Hold::BeforeReturning, 31}},
                    [](AbortWindowTest&) { return HeldAt(1); },
                    [](AbortWindowTest&) { return Release(1); },
                    {kNothingToAbort, kDriverError},
                    {"failed 31"}},
         AbortPoint{"AfterAWaitFailedOnItsOwnBeforeItsReport",
                    1,
+                   1,
                    {{Hold::None, 31}},
                    [](AbortWindowTest& test) { return test.WaitForAReport(); },
                    [](AbortWindowTest&) { return true; },
                    {kNothingToAbort, kDriverError},
                    {"failed 31"}},
+        // A second click while the wait the first one ended has not returned yet: the worker's
+        // one end answers the first.
+        AbortPoint{"TwiceWhileTheAbortedWaitReturns",
+                   1,
+                   2,
+                   {{Hold::BeforeReturning}},
+                   [](AbortWindowTest&) { return HeldBank::Instance().WaitUntilPending(); },
+                   [](AbortWindowTest&) { return Release(1); },
+                   {kAborting, kNothingToAbort, kAborted},
+                   {"aborted"}},
         // Two workers on the card, both past their look: the driver takes one's wait and refuses
         // the other's; the click's answer follows the one it ends.
         AbortPoint{"TwoWorkersBeforeTheirFirstWaits",
                    2,
+                   1,
                    {{Hold::AtEntry}, {Hold::AtEntry}},
                    [](AbortWindowTest&) { return HeldAt(1) && HeldAt(2); },
                    [](AbortWindowTest& test) {

@@ -94,7 +94,6 @@ std::uint32_t HeldBank::WaitForIRQ() {
   if (plan.hold == Hold::AtEntry) HoldAt(lock, wait);
   std::uint32_t error = plan.failWith;
   if (error != 0) {
-    if (plan.hold == Hold::BeforeFailing) HoldAt(lock, wait);
     ends_.push_back("failed " + std::to_string(error));
   } else if (pending_ != nullptr) {
     error = driver::kAlreadyPending;
@@ -104,14 +103,12 @@ std::uint32_t HeldBank::WaitForIRQ() {
     pending_ = outcome;
     changed_.notify_all();
     changed_.wait(lock, [&] { return *outcome != Outcome::Pending; });
-    if (*outcome == Outcome::Interrupt) {
-      ends_.push_back("interrupt");
-      return 1;
-    }
-    error = driver::kAborted;
-    ends_.push_back("aborted");
+    error = *outcome == Outcome::Interrupt ? 0 : driver::kAborted;
+    ends_.push_back(error == 0 ? "interrupt" : "aborted");
   }
+  if (plan.hold == Hold::BeforeReturning) HoldAt(lock, wait);
   lock.unlock();
+  if (error == 0) return 1;
   SetLastError(error);
   return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The driver of one generic card, for a test that must hold a worker at a point no timing can
-// promise: a wait held as it comes in, before anything is pending, or held after it failed,
+// promise: a wait held as it comes in, before anything is pending, or held after it ended,
 // before it returns. It stands in for the whole driver in its test program.
 
 #include <cstdint>
@@ -17,8 +17,8 @@ class HeldBank {
  public:
   enum class Hold {
     None,
-    AtEntry,        // before anything is pending
-    BeforeFailing,  // after it failed: nothing pending, the caller not back yet
+    AtEntry,          // before anything is pending
+    BeforeReturning,  // after it ended: nothing pending, the caller not back yet
   };
   struct Plan {
     Hold hold = Hold::None;
