@@ -1,39 +1,173 @@
 #include "IrqPanel/CardWorkers.h"
 
+#include <algorithm>
 #include <mutex>
+
+#include "driver/Errors.h"
+#include "driver/TALWDM.h"
 
 TCardWorkers::TCardWorkers(std::size_t cards) : cards_(cards) {}
 
-TCardWorkers::Workers* TCardWorkers::WorkersOf(int card) {
+TCardWorkers::CardState* TCardWorkers::StateOf(int card) {
   return card >= 0 && static_cast<std::size_t>(card) < cards_.size()
              ? &cards_[static_cast<std::size_t>(card)]
              : nullptr;
 }
 
-std::uint32_t TCardWorkers::Started(int card) {
-  const std::lock_guard lock(mutex_);
-  Workers* workers = WorkersOf(card);
-  if (workers == nullptr) return 0;
-  ++workers->running;
-  return workers->abortRound;
+const TCardWorkers::CardState* TCardWorkers::StateOf(int card) const {
+  return const_cast<TCardWorkers*>(this)->StateOf(card);
 }
 
-bool TCardWorkers::MayWait(int card, std::uint32_t abortRound) {
-  const std::lock_guard lock(mutex_);
-  const Workers* workers = WorkersOf(card);
-  return workers == nullptr || workers->abortRound == abortRound;
+TCardWorkers::Worker* TCardWorkers::Find(CardState& state, std::uint64_t worker) {
+  const auto found = std::ranges::find(state.workers, worker, &Worker::id);
+  return found != state.workers.end() ? &*found : nullptr;
 }
 
-bool TCardWorkers::Abort(int card) {
+std::uint64_t TCardWorkers::Started(int card) {
   const std::lock_guard lock(mutex_);
-  Workers* workers = WorkersOf(card);
-  if (workers == nullptr || workers->running <= 0) return false;
-  *workers = {workers->abortRound + 1, 0};
+  CardState* state = StateOf(card);
+  if (state == nullptr) return 0;
+  state->workers.push_back(Worker{++lastId_, Phase::Ready, false, false, std::nullopt});
+  return lastId_;
+}
+
+std::vector<TAbortAnswer> TCardWorkers::Abort(int card) {
+  // Under the lock, so that no worker passes its look or comes back from the driver between
+  // what the driver answers and what this click makes of it.
+  const std::lock_guard lock(mutex_);
+  const bool aborted = AbortRequest(card) != 0;
+  CardState* state = StateOf(card);
+  if (state == nullptr) return {aborted ? TAbortAnswer::Aborting : TAbortAnswer::NothingToAbort};
+  // A click that ends a pending wait cannot tell whose: the workers past their look. When an
+  // earlier click counts on one of their ends already, that end may be the one this wait's is,
+  // and this click counts on another worker past its look, if there is one.
+  const bool earlierCounts = std::ranges::any_of(state->workers, [](const Worker& worker) {
+    return worker.phase == Phase::Waiting && worker.endCounted;
+  });
+  bool stopsAtItsLook = false;
+  for (Worker& worker : state->workers) {
+    if (worker.phase == Phase::Ending || worker.abortOwed) continue;
+    worker.abortOwed = true;
+    if (worker.phase == Phase::Ready) stopsAtItsLook = true;
+  }
+  if (aborted && !earlierCounts) {
+    for (Worker& worker : state->workers) {
+      if (worker.phase == Phase::Waiting) worker.endCounted = true;
+    }
+    state->answers.push_back({TAbortAnswer::Aborting});
+  } else if (stopsAtItsLook) {
+    state->answers.push_back({TAbortAnswer::Aborting});
+  } else if (Worker* pastItsLook = UncountedPastItsLook(*state)) {
+    pastItsLook->endCounted = true;
+    state->answers.push_back({TAbortAnswer::Aborting, pastItsLook->id});
+  } else {
+    state->answers.push_back({TAbortAnswer::NothingToAbort});
+  }
+  return TakeDecided(*state);
+}
+
+bool TCardWorkers::ReabortDue(const CardState& state) {
+  // Not while a worker the abort is not for is past its look: its wait would be the one ended.
+  // It cannot be pending beside one of the others for long: the driver refuses one of the two.
+  bool owed = false;
+  for (const Worker& worker : state.workers) {
+    if (worker.phase != Phase::Waiting) continue;
+    if (!worker.abortOwed) return false;
+    owed = true;
+  }
+  return owed;
+}
+
+bool TCardWorkers::ReabortDue() const {
+  const std::lock_guard lock(mutex_);
+  return std::ranges::any_of(cards_, [](const CardState& state) { return ReabortDue(state); });
+}
+
+void TCardWorkers::Reabort() {
+  const std::lock_guard lock(mutex_);
+  for (std::size_t i = 0; i < cards_.size(); ++i) {
+    if (ReabortDue(cards_[i])) AbortRequest(static_cast<std::int32_t>(i));
+  }
+}
+
+bool TCardWorkers::Waiting(int card) const {
+  const std::lock_guard lock(mutex_);
+  const CardState* state = StateOf(card);
+  return state != nullptr && std::ranges::any_of(state->workers, [](const Worker& worker) {
+           return worker.phase == Phase::Waiting;
+         });
+}
+
+void TCardWorkers::Decide(CardState& state, const Worker& worker) {
+  for (Answer& answer : state.answers) {
+    if (answer.awaits != worker.id) continue;
+    if (!worker.error.has_value() || *worker.error == driver::kAborted) {
+      answer = {TAbortAnswer::Aborting};
+    } else if (Worker* other = UncountedPastItsLook(state)) {
+      // Another worker the click stopped may be the one whose wait it ends: the driver refused
+      // this one's because that one's was pending.
+      other->endCounted = true;
+      answer.awaits = other->id;
+    } else {
+      answer = {TAbortAnswer::NothingToAbort};
+    }
+  }
+}
+
+TCardWorkers::Worker* TCardWorkers::UncountedPastItsLook(CardState& state) {
+  const auto found = std::ranges::find_if(state.workers, [](const Worker& worker) {
+    return worker.phase == Phase::Waiting && worker.abortOwed && !worker.endCounted;
+  });
+  return found != state.workers.end() ? &*found : nullptr;
+}
+
+std::vector<TAbortAnswer> TCardWorkers::TakeDecided(CardState& state) {
+  std::vector<TAbortAnswer> decided;
+  for (const Answer& answer : state.answers) {
+    if (answer.awaits == 0) decided.push_back(answer.answer);
+  }
+  std::erase_if(state.answers, [](const Answer& answer) { return answer.awaits == 0; });
+  return decided;
+}
+
+std::vector<TAbortAnswer> TCardWorkers::Answers(int card, std::uint64_t worker) {
+  const std::lock_guard lock(mutex_);
+  CardState* state = StateOf(card);
+  if (state == nullptr) return {};
+  if (const Worker* found = Find(*state, worker)) Decide(*state, *found);
+  return TakeDecided(*state);
+}
+
+bool TCardWorkers::BeginWait(int card, std::uint64_t worker) {
+  const std::lock_guard lock(mutex_);
+  CardState* state = StateOf(card);
+  Worker* found = state != nullptr ? Find(*state, worker) : nullptr;
+  if (found == nullptr) return true;
+  if (found->abortOwed) {
+    found->phase = Phase::Ending;
+    found->error = driver::kAborted;
+    return false;
+  }
+  found->phase = Phase::Waiting;
   return true;
 }
 
-void TCardWorkers::WaitEnded(int card, std::uint32_t abortRound) {
+void TCardWorkers::WaitReturned(int card, std::uint64_t worker,
+                                std::optional<std::uint32_t> error) {
   const std::lock_guard lock(mutex_);
-  Workers* workers = WorkersOf(card);
-  if (workers != nullptr && workers->abortRound == abortRound) --workers->running;
+  CardState* state = StateOf(card);
+  Worker* found = state != nullptr ? Find(*state, worker) : nullptr;
+  if (found == nullptr) return;
+  found->phase = error.has_value() ? Phase::Ending : Phase::Ready;
+  found->error = error;
+}
+
+void TCardWorkers::Ended(int card, std::uint64_t worker) {
+  const std::lock_guard lock(mutex_);
+  CardState* state = StateOf(card);
+  Worker* found = state != nullptr ? Find(*state, worker) : nullptr;
+  if (found == nullptr) return;
+  // Its last report was dropped with the window: nothing is left to answer to.
+  Decide(*state, *found);
+  std::erase_if(state->workers, [&](const Worker& each) { return each.id == worker; });
 }

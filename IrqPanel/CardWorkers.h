@@ -1,41 +1,90 @@
 #pragma once
 
-// The workers of each card, as an abort must know them. A worker between two waits has nothing
-// pending in the driver for an abort to end, so an abort also tells the card's running workers,
-// through their next report, not to wait again. A worker whose wait ended without an interrupt
-// is ending on its own: it no longer runs, so an abort has nothing of it to stop. The window's
-// thread and the workers share it, and a worker may still end when the window is gone, so each
-// holds it shared.
+// The workers of each card, as an abort and the close must know them, and what each abort click
+// answers. The driver has no call that checks for an abort and waits in one step, so a worker
+// looks for one just before each wait, and an abort that finds a worker past that look calls
+// AbortRequest again until the wait it is about to begin has ended. An abort click says
+// "Aborting" only for an abort that ends a wait, or a worker's next one; when it cannot yet tell
+// (the worker's wait may be about to begin, or may have ended on its own), its answer waits for
+// that wait's end. Every answer is logged as soon as it is known, so each "Aborting" comes
+// before the end it answers, even when a later click's answer comes before an earlier one's.
+// The window's thread and the workers share it, and a worker may still end when the window is
+// gone, so each holds it shared.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "threading/Mutex.h"
+
+enum class TAbortAnswer { Aborting, NothingToAbort };
 
 class TCardWorkers {
  public:
   explicit TCardWorkers(std::size_t cards);
 
-  // Window's thread. A worker's start: the card's abort round, which the worker keeps.
-  std::uint32_t Started(int card);
-  // Inside a worker's report: whether it may wait again, false once an abort has come since its
-  // start.
-  bool MayWait(int card, std::uint32_t abortRound);
-  // An abort: whether workers of the card were running; none of them waits again.
-  bool Abort(int card);
+  // ---- The window's thread ----
+  // A worker's start on the card: the worker's id (0 outside the table: not known here).
+  std::uint64_t Started(int card);
+  // "Abort IRQ Detect": AbortRequest(card), then what the clicks on the card answer now, in
+  // click order. Every worker of the card running now stops at its next look.
+  std::vector<TAbortAnswer> Abort(int card);
+  // Whether an abort is owed to a worker past its look, whose wait has not ended.
+  bool ReabortDue() const;
+  // Aborts again every card where ReabortDue holds. A wait it ends answers its click through
+  // that worker's end.
+  void Reabort();
+  // Whether a worker of the card is past its look and not yet back from the driver.
+  bool Waiting(int card) const;
 
-  // The worker's thread: its wait ended without an interrupt, and it goes on to its end.
-  void WaitEnded(int card, std::uint32_t abortRound);
+  // ---- Inside one of the worker's reports, on the window's thread ----
+  // What the card's clicks answer now that this worker's last wait has ended.
+  std::vector<TAbortAnswer> Answers(int card, std::uint64_t worker);
+
+  // ---- The worker's thread ----
+  // Its look before a wait: false when an abort has come for it; it then ends as aborted.
+  bool BeginWait(int card, std::uint64_t worker);
+  // Its wait returned: with an interrupt, or failed with the last error `error`.
+  void WaitReturned(int card, std::uint64_t worker, std::optional<std::uint32_t> error);
+  // It has ended: its last report has run or was dropped.
+  void Ended(int card, std::uint64_t worker);
 
  private:
-  struct Workers {
-    std::uint32_t abortRound = 0;  // aborts that found workers running; a worker keeps its start's
-    int running = 0;               // workers of this round, started and whose waits have not ended
+  enum class Phase {
+    Ready,    // between waits: before its look, or in a report
+    Waiting,  // past its look: about to wait, in the driver, or just back
+    Ending,   // its last wait failed or an abort stopped it; its last report follows
   };
-  // Null outside the table (no card selected).
-  Workers* WorkersOf(int card);
+  struct Worker {
+    std::uint64_t id;
+    Phase phase = Phase::Ready;
+    bool abortOwed = false;
+    bool endCounted = false;             // a click's "Aborting" counts on its end
+    std::optional<std::uint32_t> error;  // how its last wait failed; none: an interrupt came
+  };
+  struct Answer {
+    TAbortAnswer answer;
+    std::uint64_t awaits = 0;  // the worker whose wait decides it; 0: decided
+  };
+  struct CardState {
+    std::vector<Worker> workers;
+    std::vector<Answer> answers;  // the clicks' answers not yet logged, in click order
+  };
 
-  threading::Mutex mutex_;
-  std::vector<Workers> cards_;  // entry i is card i; guarded by mutex_
+  CardState* StateOf(int card);
+  const CardState* StateOf(int card) const;
+  static Worker* Find(CardState& state, std::uint64_t worker);
+  static bool ReabortDue(const CardState& state);
+  // Decides the answer that waits for this worker, by how its wait ended: an abort or an
+  // interrupt (the worker then stops at its next look) ended it as the click said.
+  static void Decide(CardState& state, const Worker& worker);
+  // A worker past its look that an abort is owed to and no click counts on.
+  static Worker* UncountedPastItsLook(CardState& state);
+  // Takes the decided answers.
+  static std::vector<TAbortAnswer> TakeDecided(CardState& state);
+
+  mutable threading::Mutex mutex_;
+  std::vector<CardState> cards_;  // entry i is card i; guarded by mutex_
+  std::uint64_t lastId_ = 0;      // guarded by mutex_
 };

@@ -1,5 +1,7 @@
 #include "IrqPanel/IRQThreadUnit.h"
 
+#include <optional>
+
 #include "driver/Errors.h"
 #include "driver/LastError.h"
 #include "driver/TALWDM.h"
@@ -23,40 +25,48 @@ const char* IRQFinalMessage(std::uint32_t errorCode) {
 void TIRQThread::Execute() {
   static_assert(sizeof(TCOSGroup) == 3, "the driver fills groups × 3 contiguous bytes");
   COSData.assign(COSGroups, TCOSGroup{});
-  // Once the window is gone nobody is left to report to, and a wait begun after the close
-  // aborted every card would never end: stop instead of waiting again. An abort that found this
-  // worker between two waits ends it as an aborted wait would.
-  bool mayWait = true;
-  while (mayWait) {
-    // Counted from before the look at the window, so a close that finds no wait counted on a
-    // card knows that no worker will begin one there.
-    driverWaits_->Enter(CardNum);
-    if (Terminated()) {
-      driverWaits_->Leave(CardNum);
-      return;
+  if (WaitUntilAWaitFails()) {
+    Synchronize([this] {
+      LogAbortAnswers();
+      form_.AddLog(CardNum, IRQFinalMessage(ErrorCode));
+    });
+  }
+  workers_->Ended(CardNum, WorkerId);
+}
+
+bool TIRQThread::WaitUntilAWaitFails() {
+  for (;;) {
+    // The look for an abort comes last before the wait: an abort after it finds this worker
+    // past it and ends the wait from the window's side. Once the window is gone nobody is left
+    // to report to, and a wait begun after the close aborted every card would never end; the
+    // close sees this worker past its look from here on, and aborts its card again.
+    if (!workers_->BeginWait(CardNum, WorkerId)) {
+      ErrorCode = driver::kAborted;
+      return !Terminated();
     }
+    if (Terminated()) return false;
     const std::uint32_t result =
         COSGroups != 0
             ? COSWaitForIRQ(CardNum, COSGroups, reinterpret_cast<std::uint8_t*>(COSData.data()))
             : WaitForIRQ(CardNum);
-    driverWaits_->Leave(CardNum);
     if (result == 0) {
       ErrorCode = GetLastError();
-      // Before its last report waits for the window's thread, where an abort may come first.
-      workers_->WaitEnded(CardNum, AbortRound);
-      break;
+      workers_->WaitReturned(CardNum, WorkerId, ErrorCode);
+      return !Terminated();
     }
-    const bool delivered = Synchronize([this, &mayWait] {
+    workers_->WaitReturned(CardNum, WorkerId, std::nullopt);
+    const bool delivered = Synchronize([this] {
+      LogAbortAnswers();
       if (COSGroups != 0) {
         form_.UpdateCOSData(CardNum, COSData);
       } else {
         form_.CountIRQ(CardNum);
       }
-      mayWait = workers_->MayWait(CardNum, AbortRound);
     });
-    if (!delivered) return;
-    if (!mayWait) ErrorCode = driver::kAborted;
+    if (!delivered) return false;
   }
-  if (Terminated()) return;
-  Synchronize([this] { form_.AddLog(CardNum, IRQFinalMessage(ErrorCode)); });
+}
+
+void TIRQThread::LogAbortAnswers() {
+  form_.LogAbortAnswers(CardNum, workers_->Answers(CardNum, WorkerId));
 }

@@ -12,13 +12,12 @@
 class TIRQThread : public ui::Thread {
  public:
   // Created suspended: set the fields, then Start. Reports go to `form`, on its thread.
-  explicit TIRQThread(TMainForm& form)
-      : form_(form), workers_(form.Workers()), driverWaits_(form.DriverWaits()) {}
+  explicit TIRQThread(TMainForm& form) : form_(form), workers_(form.Workers()) {}
 
   // Set by the window's thread before the start; read-only from then on, by both threads.
   std::uint32_t COSGroups = 0;  // 0: generic mode; else change-of-state mode with these groups
   int CardNum = 0;
-  std::uint32_t AbortRound = 0;  // the card's abort round at the start (TCardWorkers::Started)
+  std::uint64_t WorkerId = 0;  // as the card's workers know it (TCardWorkers::Started)
 
   // The worker's thread fills the buffer in each wait; the window's thread reads it inside the
   // report, while the worker blocks, so the two never touch it at once.
@@ -30,9 +29,13 @@ class TIRQThread : public ui::Thread {
   void Execute() override;
 
  private:
+  // The worker's body until its last report; false when the window is gone.
+  bool WaitUntilAWaitFails();
+  // Inside a report: the card's abort clicks' answers that this worker's wait has decided.
+  void LogAbortAnswers();
+
   // Only dereferenced inside reports, which run on the window's thread while the window exists.
   TMainForm& form_;
-  // Know of this worker and count its waits; shared, as the worker may outlast the window.
+  // Knows where this worker stands; shared, as the worker may outlast the window.
   std::shared_ptr<TCardWorkers> workers_;
-  std::shared_ptr<TDriverWaits> driverWaits_;
 };

@@ -26,6 +26,9 @@ constexpr std::uint32_t kMaxCards = 65536;
 // aborts that card again, and how often: at most a second in all.
 constexpr int kEndWorkerRounds = 4;
 constexpr std::chrono::milliseconds kEndWorkerWait{250};
+// How soon an abort that found a worker about to wait tries again: its wait begins within
+// microseconds, so the first try nearly always ends it; the system's shortest timer.
+constexpr unsigned kReabortIntervalMs = 10;
 
 constexpr std::uint32_t kPortProbe = 0x61;
 constexpr std::uint32_t kWatchdogFlagOffset = 4;
@@ -77,6 +80,8 @@ TMainForm::TMainForm()
   SoftRestartRadio.SetChecked(true);
   WDGTime.SetInterval(kWaitIntervalMs);
   WDGTime.SetOnTimer([this] { WDGPetTimer(); });
+  reabortTime_.SetInterval(kReabortIntervalMs);
+  reabortTime_.SetOnTimer([this] { ReabortTimer(); });
 
   OnCreate = [this] { FormCreate(); };
   OnCloseQuery = [this] { return FormCloseQuery(); };
@@ -97,10 +102,11 @@ TMainForm::~TMainForm() {
   // A worker that passed its last look at the window just before the close may have begun its
   // wait only after its card's abort, and nothing else would end that wait: such a card gets
   // one more abort. The hand-off is closed, so no worker waits for this thread.
-  for (int round = 0; round < kEndWorkerRounds && !ui::Thread::WaitForAll(kEndWorkerWait); ++round) {
+  for (int round = 0; round < kEndWorkerRounds && !ui::Thread::WaitForAll(kEndWorkerWait);
+       ++round) {
     for (std::size_t i = 0; i < Cards.size(); ++i) {
       const auto card = static_cast<std::int32_t>(i);
-      if (driverWaits_->Inside(card)) AbortRequest(card);
+      if (workers_->Waiting(card)) AbortRequest(card);
     }
   }
 }
@@ -116,7 +122,6 @@ void TMainForm::FormCreate() {
   }
   Cards.assign(count, TCardData{});
   workers_ = std::make_shared<TCardWorkers>(count);
-  driverWaits_ = std::make_shared<TDriverWaits>(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     const auto index = static_cast<std::int32_t>(i);
     TCardQuery query = QueryCard(index);
@@ -151,8 +156,9 @@ void TMainForm::NoCardView() {
 // ---- Reports and the card view ----
 
 TCardData* TMainForm::CardAt(int card) {
-  return card >= 0 && static_cast<std::size_t>(card) < Cards.size() ? &Cards[static_cast<std::size_t>(card)]
-                                                                     : nullptr;
+  return card >= 0 && static_cast<std::size_t>(card) < Cards.size()
+             ? &Cards[static_cast<std::size_t>(card)]
+             : nullptr;
 }
 
 void TMainForm::AddLog(int card, std::string_view message) {
@@ -187,7 +193,7 @@ void TMainForm::CardComboChange() {
 
   ShowLog(selected);
   GenIRQLabel.SetText(record->IRQCount != 0 ? std::to_string(record->IRQCount) + " IRQ(s) detected"
-                                          : std::string());
+                                            : std::string());
   if (record->COSGroups != 0) {
     COSDataLabel.SetText(COSText(record->COSData));
     COSGroup.SetVisible(true);
@@ -238,23 +244,36 @@ void TMainForm::StartWorker(int card, std::uint32_t cosGroups, std::string_view 
   auto* worker = new TIRQThread(*this);
   worker->CardNum = card;
   worker->COSGroups = cosGroups;
-  worker->AbortRound = workers_->Started(card);
+  worker->WorkerId = workers_->Started(card);
   worker->Start();
   AddLog(card, startMessage);
 }
 
 void TMainForm::AbortButtonClick() {
   const int i = SelectedCard();
-  const bool aborted = AbortRequest(i) != 0;
-  // A worker of a flooding card is nearly always between two waits, with nothing pending for
-  // the driver to abort: its next report ends it.
-  const bool stopping = workers_->Abort(i);
-  AddLog(i, aborted || stopping ? "Aborting IRQ detection..." : "No IRQ request to abort.");
+  // AbortRequest(i) first; a worker between two waits, which has nothing pending for it to end,
+  // stops at its look before the next one. One past that look is aborted again until its wait
+  // has ended, and this click's answer may wait for that end.
+  LogAbortAnswers(i, workers_->Abort(i));
+  if (workers_->ReabortDue()) reabortTime_.SetEnabled(true);
+}
+
+void TMainForm::ReabortTimer() {
+  workers_->Reabort();
+  if (!workers_->ReabortDue()) reabortTime_.SetEnabled(false);
+}
+
+void TMainForm::LogAbortAnswers(int card, const std::vector<TAbortAnswer>& answers) {
+  for (const TAbortAnswer answer : answers) {
+    AddLog(card, answer == TAbortAnswer::Aborting ? "Aborting IRQ detection..."
+                                                  : "No IRQ request to abort.");
+  }
 }
 
 bool TMainForm::FormCloseQuery() {
   // First, so that a worker between two waits, which no abort can reach, does not wait again.
   CloseHandOff();
+  reabortTime_.SetEnabled(false);
   const std::uint32_t count = CardCount();
   for (std::uint32_t i = 0; i < count; ++i) AbortRequest(static_cast<std::int32_t>(i));
   return true;

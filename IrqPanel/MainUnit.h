@@ -12,7 +12,6 @@
 
 #include "IrqPanel/CardData.h"
 #include "IrqPanel/CardWorkers.h"
-#include "IrqPanel/DriverWaits.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
 #include "ui/Timer.h"
@@ -84,10 +83,10 @@ class TMainForm : public ui::Form {
   void UpdateCOSData(int card, const TCOSData& data);
   void CountIRQ(int card);
 
-  // What an abort knows of each card's workers, and what the workers count their driver waits
-  // in; the workers hold both shared.
+  // What an abort knows of each card's workers; the workers hold it shared.
   const std::shared_ptr<TCardWorkers>& Workers() const { return workers_; }
-  const std::shared_ptr<TDriverWaits>& DriverWaits() const { return driverWaits_; }
+  // The answers of the card's abort clicks, as they become known.
+  void LogAbortAnswers(int card, const std::vector<TAbortAnswer>& answers);
 
  private:
   int SelectedCard() const { return CardCombo.ItemIndex(); }
@@ -97,11 +96,13 @@ class TMainForm : public ui::Form {
   void ShowLog(int card);
   void NoCardView();
   void StartWorker(int card, std::uint32_t cosGroups, std::string_view startMessage);
+  void ReabortTimer();
   std::uint32_t WatchdogActionCode() const;
   static bool WatchdogRunning(const TCardData& record);
 
   std::shared_ptr<TCardWorkers> workers_ = std::make_shared<TCardWorkers>(0);
-  std::shared_ptr<TDriverWaits> driverWaits_ = std::make_shared<TDriverWaits>(0);
+  // Runs while an abort is owed to a worker past its last look before a wait.
+  ui::Timer reabortTime_;
 
   // What the log view holds, so a refresh of the same card only appends: the card whose log it
   // shows (-1: none) and how much of that log.

@@ -22,6 +22,7 @@
 #include "sim/Scenario.h"
 #include "sim/Trace.h"
 #include "sim/replay/Replay.h"
+#include "threading/FineConditionVariable.h"
 #include "threading/Mutex.h"
 
 struct CardsimCardState;
@@ -163,9 +164,9 @@ class CARDSIM_API Bank {
   bool portDriverMissing_ = false;
   bool rebootSucceeds_ = true;
   int rebootRequests_ = 0;
-  std::unique_ptr<replay::Replay> replay_;        // while the bank replays a recording
-  threading::ConditionVariable pendingChanged_;   // a request became pending
-  threading::ConditionVariable scheduleChanged_;  // for the scheduler thread
+  std::unique_ptr<replay::Replay> replay_;            // while the bank replays a recording
+  threading::ConditionVariable pendingChanged_;       // a request became pending
+  threading::FineConditionVariable scheduleChanged_;  // for the scheduler thread
   bool schedulerStarted_ = false;
 };
 

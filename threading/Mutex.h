@@ -6,6 +6,10 @@
 // cost, under Wine, a round trip to Wine's server each, about ten times a wake-up of the
 // system's own. The Windows pair keeps the standard interface the callers use, so a caller reads
 // the same on both.
+//
+// A timed wait counts whole milliseconds, as kernel32's does, rounded up so it never ends before
+// its deadline; threading/FineConditionVariable.h has one that counts microseconds, for the
+// bank's scheduler alone.
 
 #ifdef _WIN32
 
@@ -15,6 +19,9 @@
 #include <utility>
 
 namespace threading {
+
+template <class Tick>
+class BasicConditionVariable;
 
 class Mutex {
  public:
@@ -26,21 +33,45 @@ class Mutex {
   bool try_lock() noexcept;
   void unlock() noexcept;
 
+  template <class Tick>
+  friend class BasicConditionVariable;
+
  private:
-  friend class ConditionVariable;
   void* lock_ = nullptr;  // an SRWLOCK, whose initial state is all zero
 };
 
-class ConditionVariable {
+namespace detail {
+
+// The system's calls behind the condition variables: `condition` is a CONDITION_VARIABLE and
+// `lock` an SRWLOCK, each one pointer wide and all zero at first.
+void WakeOne(void*& condition) noexcept;
+void WakeAll(void*& condition) noexcept;
+void Wait(void*& condition, void*& lock) noexcept;
+// Waits at most `timeout`, which counts in `Tick`; it may end early. One definition for each
+// tick, in the target that provides it.
+template <class Tick>
+void WaitAtMost(void*& condition, void*& lock, Tick timeout) noexcept;
+template <>
+void WaitAtMost(void*& condition, void*& lock, std::chrono::milliseconds timeout) noexcept;
+template <>
+void WaitAtMost(void*& condition, void*& lock, std::chrono::microseconds timeout) noexcept;
+
+}  // namespace detail
+
+// A condition variable whose timed waits count in `Tick`.
+template <class Tick>
+class BasicConditionVariable {
  public:
-  ConditionVariable() = default;
-  ConditionVariable(const ConditionVariable&) = delete;
-  ConditionVariable& operator=(const ConditionVariable&) = delete;
+  BasicConditionVariable() = default;
+  BasicConditionVariable(const BasicConditionVariable&) = delete;
+  BasicConditionVariable& operator=(const BasicConditionVariable&) = delete;
 
-  void notify_one() noexcept;
-  void notify_all() noexcept;
+  void notify_one() noexcept { detail::WakeOne(condition_); }
+  void notify_all() noexcept { detail::WakeAll(condition_); }
 
-  void wait(std::unique_lock<Mutex>& lock) noexcept;
+  void wait(std::unique_lock<Mutex>& lock) noexcept {
+    detail::Wait(condition_, lock.mutex()->lock_);
+  }
 
   template <class Predicate>
   void wait(std::unique_lock<Mutex>& lock, Predicate done) {
@@ -50,8 +81,8 @@ class ConditionVariable {
   template <class Clock, class Duration>
   std::cv_status wait_until(std::unique_lock<Mutex>& lock,
                             const std::chrono::time_point<Clock, Duration>& deadline) {
-    const auto left = std::chrono::ceil<std::chrono::microseconds>(deadline - Clock::now());
-    if (left.count() > 0) WaitAtMost(lock, left);
+    const auto left = std::chrono::ceil<Tick>(deadline - Clock::now());
+    if (left.count() > 0) detail::WaitAtMost(condition_, lock.mutex()->lock_, left);
     return Clock::now() < deadline ? std::cv_status::no_timeout : std::cv_status::timeout;
   }
 
@@ -71,11 +102,10 @@ class ConditionVariable {
   }
 
  private:
-  // It may end early; every caller waits again until its deadline.
-  void WaitAtMost(std::unique_lock<Mutex>& lock, std::chrono::microseconds timeout) noexcept;
-
   void* condition_ = nullptr;  // a CONDITION_VARIABLE, whose initial state is all zero
 };
+
+using ConditionVariable = BasicConditionVariable<std::chrono::milliseconds>;
 
 }  // namespace threading
 

@@ -28,15 +28,15 @@ constexpr int kRounds = 1000;
 
 using StormTest = PanelTest;
 
-// The "Aborting IRQ detection..." of a log that no later "IRQ request aborted." answers. One
-// worker's end may answer two aborts: one that found it between two waits, and one that ended
-// the wait it began anyway. No driver call lets a worker look at the window and begin its wait
-// at once, so the first abort can come between the two, when nothing is pending yet.
+// The "Aborting IRQ detection..." of a log that no later "IRQ request aborted." answers, each
+// end answering one abort at most. Every such click ended a wait, or a worker's next one before
+// it blocks in the driver, and that worker ends aborted; a worker running beside it on the card
+// may end aborted too, so an end may answer none.
 int UnansweredAborts(std::string_view log) {
   int unanswered = 0;
   for (const std::string& message : MessagesIn(log)) {
     if (message == kAborting) ++unanswered;
-    if (message == kAborted) unanswered = std::max(unanswered - 2, 0);
+    if (message == kAborted) unanswered = std::max(unanswered - 1, 0);
   }
   return unanswered;
 }
@@ -107,9 +107,8 @@ TEST_F(StormTest, EveryWorkerEndsWithExactlyOneFinalMessageInItsOwnCardsLog) {
     EXPECT_EQ(messages[kAborted] + messages[kRefused] + messages[kDriverError],
               messages[kGenericStart] + messages[kCOSStart]);
     EXPECT_EQ(messages[kDriverError], 0);
-    // Every abort that found a wait or a worker between two waits ended at least one worker,
-    // whose "IRQ request aborted." follows; one abort ends every worker of the card running at
-    // the time.
+    // Every abort that said so ended a worker, whose "IRQ request aborted." follows; one abort
+    // ends every worker of the card running at the time.
     EXPECT_EQ(UnansweredAborts(CardAt(card).Log), 0);
     // Each interrupt a wait took is counted once; a generic wait also counts the input changes
     // and watchdog time-outs it took.

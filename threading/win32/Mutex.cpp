@@ -2,10 +2,7 @@
 
 #include <windows.h>
 
-// The wait of kernel32 counts whole milliseconds, too coarse for a card that interrupts several
-// times a millisecond; this one of the system's counts 100 ns units.
-extern "C" LONG NTAPI RtlSleepConditionVariableSRW(PCONDITION_VARIABLE condition, PSRWLOCK lock,
-                                                   const LARGE_INTEGER* timeout, ULONG flags);
+#include <algorithm>
 
 namespace threading {
 
@@ -27,19 +24,24 @@ bool Mutex::try_lock() noexcept { return TryAcquireSRWLockExclusive(Slim(lock_))
 
 void Mutex::unlock() noexcept { ReleaseSRWLockExclusive(Slim(lock_)); }
 
-void ConditionVariable::notify_one() noexcept { WakeConditionVariable(Condition(condition_)); }
+namespace detail {
 
-void ConditionVariable::notify_all() noexcept { WakeAllConditionVariable(Condition(condition_)); }
+void WakeOne(void*& condition) noexcept { WakeConditionVariable(Condition(condition)); }
 
-void ConditionVariable::wait(std::unique_lock<Mutex>& lock) noexcept {
-  SleepConditionVariableSRW(Condition(condition_), Slim(lock.mutex()->lock_), INFINITE, 0);
+void WakeAll(void*& condition) noexcept { WakeAllConditionVariable(Condition(condition)); }
+
+void Wait(void*& condition, void*& lock) noexcept {
+  SleepConditionVariableSRW(Condition(condition), Slim(lock), INFINITE, 0);
 }
 
-void ConditionVariable::WaitAtMost(std::unique_lock<Mutex>& lock,
-                                   std::chrono::microseconds timeout) noexcept {
-  LARGE_INTEGER relative;
-  relative.QuadPart = -10 * timeout.count();  // negative: from now
-  RtlSleepConditionVariableSRW(Condition(condition_), Slim(lock.mutex()->lock_), &relative, 0);
+template <>
+void WaitAtMost(void*& condition, void*& lock, std::chrono::milliseconds timeout) noexcept {
+  // INFINITE itself would never end.
+  const auto ms = static_cast<DWORD>(std::min<std::chrono::milliseconds::rep>(
+      timeout.count(), static_cast<std::chrono::milliseconds::rep>(INFINITE - 1)));
+  SleepConditionVariableSRW(Condition(condition), Slim(lock), ms, 0);
 }
+
+}  // namespace detail
 
 }  // namespace threading

@@ -104,7 +104,9 @@ TEST_F(CardViewTest, ARefreshEmptiesTheReadOuts) {
 
 TEST_F(CardViewTest, LabelsAndGroupsChangeOnlyWhenTheirValueDoes) {
   Select(2);
-  const auto before = [&](const ui::Control& control) { return ui::headless::Notifications(control); };
+  const auto before = [&](const ui::Control& control) {
+    return ui::headless::Notifications(control);
+  };
   const std::size_t cosLabel = before(form->COSDataLabel);
   const std::size_t irqLabel = before(form->GenIRQLabel);
   const std::size_t cosGroup = before(form->COSGroup);

@@ -34,9 +34,9 @@ TEST_F(DiscoveryTest, DeviceIdsSortCardsIntoKinds) {
     const std::string& help;
   };
   const Case cases[] = {
-      {0x7A10, 1, false, kCOSHelp},  {0x7A18, 1, false, kCOSHelp}, {0x7A20, 2, false, kCOSHelp},
-      {0x7B00, 0, true, kWDGHelp},   {0x7B08, 0, true, kWDGHelp},  {0x7B10, 0, true, kWDGHelp},
-      {0x7B11, 0, true, kWDGHelp},   {0x7A11, 0, false, kGenericHelp}, {0, 0, false, kGenericHelp},
+      {0x7A10, 1, false, kCOSHelp}, {0x7A18, 1, false, kCOSHelp},     {0x7A20, 2, false, kCOSHelp},
+      {0x7B00, 0, true, kWDGHelp},  {0x7B08, 0, true, kWDGHelp},      {0x7B10, 0, true, kWDGHelp},
+      {0x7B11, 0, true, kWDGHelp},  {0x7A11, 0, false, kGenericHelp}, {0, 0, false, kGenericHelp},
   };
   std::string bank;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -105,7 +105,8 @@ TEST_P(NoCardTest, HidesTheGroupsDisablesTheirControlsAndExplains) {
 void PrintTo(const NoCardCase& c, std::ostream* out) { *out << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(PortDriver, NoCardTest,
-                         ::testing::Values(NoCardCase{"Loaded", false}, NoCardCase{"Missing", true}),
+                         ::testing::Values(NoCardCase{"Loaded", false},
+                                           NoCardCase{"Missing", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

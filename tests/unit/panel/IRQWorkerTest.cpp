@@ -103,11 +103,13 @@ TEST_F(IRQWorkerTest, ClosingAbortsEveryCardOnceAndDropsLateReports) {
   Calls();
 
   ASSERT_TRUE(form->UserClose());
-  EXPECT_EQ(Calls("AbortRequest"), (std::vector<std::string>{"AbortRequest(0)", "AbortRequest(1)",
-                                                             "AbortRequest(2)", "AbortRequest(3)"}));
+  EXPECT_EQ(Calls("AbortRequest"),
+            (std::vector<std::string>{"AbortRequest(0)", "AbortRequest(1)", "AbortRequest(2)",
+                                      "AbortRequest(3)"}));
   EXPECT_TRUE(ui::Thread::WaitForAll(std::chrono::seconds(10)));
   app->ProcessReports();
-  for (std::size_t card = 0; card < logs.size(); ++card) EXPECT_EQ(form->Cards[card].Log, logs[card]);
+  for (std::size_t card = 0; card < logs.size(); ++card)
+    EXPECT_EQ(form->Cards[card].Log, logs[card]);
   EXPECT_EQ(form->Cards[0].IRQCount, 0u);
   EXPECT_EQ(Calls("WDGStop"), std::vector<std::string>{});
 }

@@ -47,8 +47,8 @@ TEST_F(WatchdogTest, ActionCodeComesFromTheRadioButtonsAndTheCheckBox) {
 }
 
 TEST_F(WatchdogTest, StatusIsHexWithAtLeastTwoDigits) {
-  for (const auto& [status, text] : {std::pair{5u, "05"}, {0x1A3u, "1A3"}, {0u, "00"},
-                                     {0xFFFFFFFFu, "FFFFFFFF"}}) {
+  for (const auto& [status, text] :
+       {std::pair{5u, "05"}, {0x1A3u, "1A3"}, {0u, "00"}, {0xFFFFFFFFu, "FFFFFFFF"}}) {
     Open(Card(0x7B00, 0x300, "Watchdog", "status = " + std::to_string(status)));
     const std::string log = LogOf(0);
     form->StatusButton.UserClick();
@@ -82,8 +82,9 @@ TEST_F(WatchdogTest, TimingTestPetsThreeTimesThenWatchesForTheTimeOut) {
   const std::size_t mark = LogOf(kWatchdogCard).size();
   Calls();
   form->GoWDGButton.UserClick();
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"WDGSetTimeout(3, 2000, 2.08333)",
-                                               "WDGSetResetDuration(3, 1, 2.08333)", "WDGStart(3)"}));
+  EXPECT_EQ(Calls(),
+            (std::vector<std::string>{"WDGSetTimeout(3, 2000, 2.08333)",
+                                      "WDGSetResetDuration(3, 1, 2.08333)", "WDGStart(3)"}));
 
   // Pets at 1, 2 and 3 s; the fourth tick at 4 s starts waiting; the watchdog, last petted at
   // 3 s with a 2 s timeout, times out at 5 s, which the tenth 100 ms wait tick finds.
