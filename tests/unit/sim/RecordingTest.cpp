@@ -43,10 +43,10 @@ TEST(RecordingTest, EveryOperationTheRecorderWritesIsRead) {
   const cardsim::replay::Recording& recording = loaded.recording;
   EXPECT_EQ(recording.started, "2026-12-21T04:10:00.123Z");
   ASSERT_EQ(recording.cards.size(), 4U);
-  EXPECT_EQ(recording.calls.size(), 13U) << "every call but the waits and the ports";
-  EXPECT_EQ(recording.calls.front().op, "WDGInit") << "in the order they were made";
+  EXPECT_EQ(recording.calls.size(), 15U) << "every call but the waits";
+  EXPECT_EQ(recording.calls.front().Name(), "WDGInit") << "in the order they were made";
   const auto query = std::find_if(recording.calls.begin(), recording.calls.end(),
-                                  [](const auto& call) { return call.op == "QueryCardInfo"; });
+                                  [](const auto& call) { return call.Name() == "QueryCardInfo"; });
   ASSERT_NE(query, recording.calls.end());
   EXPECT_EQ(query->query.deviceId, 28672U);
   EXPECT_EQ(query->query.nameSize, 13U);
