@@ -21,8 +21,8 @@ constexpr const char* kHeader =
     R"("TALWDM":"C:\\windows\\system32\\TALWDM.dll","KEVRA32":"C:\\windows\\system32\\KEVRA32.dll"})"
     "\n";
 
-// Three cards; "Detect Generic IRQs" clicked within the first four seconds takes two
-// interrupts; then one "Read Temp" and one "Read Status" on the watchdog card.
+// Three cards; "Detect Generic IRQs" takes two interrupts, 3 s and 0.3 s after its waits began;
+// then one "Read Temp" and one "Read Status" on the watchdog card.
 const std::string kRecording =
     std::string(kHeader) +
     R"({"op":"GetNumCards","thread":9,"call_us":10,"return_us":12,"result":3}
@@ -30,6 +30,7 @@ const std::string kRecording =
 {"op":"QueryCardInfo","thread":9,"call_us":30,"return_us":35,"card":1,"nameSizeIn":256,"result":1,"deviceId":31248,"base":672,"nameSize":8,"name":"434F53204F6E6500"}
 {"op":"QueryCardInfo","thread":9,"call_us":40,"return_us":45,"card":2,"nameSizeIn":256,"result":1,"deviceId":31488,"base":768,"nameSize":9,"name":"5761746368646F6700"}
 {"op":"WDGInit","thread":9,"call_us":50,"return_us":51,"card":2,"result":1}
+{"op":"InPortB","thread":9,"call_us":60,"return_us":61,"port":97,"result":0}
 {"op":"WaitForIRQ","thread":10,"call_us":1000000,"return_us":4000000,"card":0,"result":1}
 {"op":"WaitForIRQ","thread":10,"call_us":4000100,"return_us":4300000,"card":0,"result":1}
 {"op":"WDGReadTemp","thread":9,"call_us":6000000,"return_us":6000050,"card":2,"result":36.5}
@@ -73,17 +74,20 @@ TEST_F(ReplayWindowTest, TheWindowShowsWhatTheRecordingHoldsAndAClickMoreIsADive
   window_->Click("Read Status");
   EXPECT_TRUE(window_->AwaitLabel("1A3"));
   std::string replay = Replay();
-  EXPECT_NE(replay.find("calls: 7 of 7 replayed; next none\n"), std::string::npos) << replay;
-  EXPECT_NE(replay.find("card 0: 2 of 2 events passed, 3 of 3 waits begun\n"), std::string::npos)
+  EXPECT_NE(replay.find("card 0: 3 of 4 recorded calls answered; WaitForIRQ(0) (line 12) "
+                        "pending, which waits for the panel to abort\n"),
+            std::string::npos)
       << replay;
+  EXPECT_NE(replay.find("\ntotal: 9 of 10 recorded calls answered\n"), std::string::npos) << replay;
   EXPECT_TRUE(replay.ends_with("no divergence\n")) << replay;
 
   window_->Click("Read Temp");
   EXPECT_TRUE(window_->AwaitLabel("0")) << "a card of its kind reads 0 by default";
   replay = Replay();
   EXPECT_NE(replay.find("1 divergence:\nat "), std::string::npos) << replay;
-  EXPECT_TRUE(replay.ends_with(
-      " s: asked WDGReadTemp(2), which the recording does not hold after its last call\n"))
+  EXPECT_TRUE(
+      replay.ends_with(" s: the panel asked WDGReadTemp(2), which the recorded session "
+                       "asked only 1 time (the last at line 10)\n"))
       << replay;
 }
 
@@ -92,7 +96,7 @@ TEST(ReplayCheckTest, CardctlChecksARecordingWithTheLineOfItsProblem) {
   const Outcome checked = Cardctl("check " + good.Path());
   EXPECT_EQ(checked.exitCode, 0U) << checked.err;
   EXPECT_EQ(checked.out, good.Path() +
-                             ": a recording of 3 cards, 7 calls of the window and 2 events of the "
+                             ": a recording of 3 cards, 8 calls of the window and 2 events of the "
                              "cards over 8.000 s\n");
 
   const TempFile bad(Unique(L"bad.jsonl"),
