@@ -249,6 +249,7 @@ std::vector<std::string> Replay::Unmade() const {
   std::sort(unmade.begin(), unmade.end(),
             [](const Call* a, const Call* b) { return a->line < b->line; });
   std::vector<std::string> lines;
+  lines.reserve(unmade.size() + pending_.size());
   for (const Call* call : unmade) {
     lines.push_back("the panel did not " + std::string(call->IsWait() ? "begin " : "ask ") +
                     At(*call) + ", which the recorded session " + Asked(*call) + " at " +

@@ -30,7 +30,6 @@ const std::string kRecording =
 {"op":"QueryCardInfo","thread":9,"call_us":30,"return_us":35,"card":1,"nameSizeIn":256,"result":1,"deviceId":31248,"base":672,"nameSize":8,"name":"434F53204F6E6500"}
 {"op":"QueryCardInfo","thread":9,"call_us":40,"return_us":45,"card":2,"nameSizeIn":256,"result":1,"deviceId":31488,"base":768,"nameSize":9,"name":"5761746368646F6700"}
 {"op":"WDGInit","thread":9,"call_us":50,"return_us":51,"card":2,"result":1}
-{"op":"InPortB","thread":9,"call_us":60,"return_us":61,"port":97,"result":0}
 {"op":"WaitForIRQ","thread":10,"call_us":1000000,"return_us":4000000,"card":0,"result":1}
 {"op":"WaitForIRQ","thread":10,"call_us":4000100,"return_us":4300000,"card":0,"result":1}
 {"op":"WDGReadTemp","thread":9,"call_us":6000000,"return_us":6000050,"card":2,"result":36.5}
@@ -74,7 +73,7 @@ TEST_F(ReplayWindowTest, TheWindowShowsWhatTheRecordingHoldsAndAClickMoreIsADive
   window_->Click("Read Status");
   EXPECT_TRUE(window_->AwaitLabel("1A3"));
   std::string replay = Replay();
-  EXPECT_NE(replay.find("card 0: 3 of 4 recorded calls answered; WaitForIRQ(0) (line 12) "
+  EXPECT_NE(replay.find("card 0: 3 of 4 recorded calls answered; WaitForIRQ(0) (line 11) "
                         "pending, which waits for the panel to abort\n"),
             std::string::npos)
       << replay;
@@ -87,7 +86,7 @@ TEST_F(ReplayWindowTest, TheWindowShowsWhatTheRecordingHoldsAndAClickMoreIsADive
   EXPECT_NE(replay.find("1 divergence:\nat "), std::string::npos) << replay;
   EXPECT_TRUE(
       replay.ends_with(" s: the panel asked WDGReadTemp(2), which the recorded session "
-                       "asked only 1 time (the last at line 10)\n"))
+                       "asked only 1 time (the last at line 9)\n"))
       << replay;
 }
 
@@ -96,7 +95,7 @@ TEST(ReplayCheckTest, CardctlChecksARecordingWithTheLineOfItsProblem) {
   const Outcome checked = Cardctl("check " + good.Path());
   EXPECT_EQ(checked.exitCode, 0U) << checked.err;
   EXPECT_EQ(checked.out, good.Path() +
-                             ": a recording of 3 cards, 8 calls of the window and 2 events of the "
+                             ": a recording of 3 cards, 7 calls of the window and 2 events of the "
                              "cards over 8.000 s\n");
 
   const TempFile bad(Unique(L"bad.jsonl"),

@@ -242,7 +242,11 @@ TEST_F(RoundTripTest, TheSameClicksAtAnyPaceShowWhatTheRecordedRunShowedAndAClic
   const std::vector<std::string> awaited = {"5 IRQ(s) detected", "  12 34 56  AB CD EF", "36.5",
                                             "1A3"};
   ASSERT_EQ(recorded.awaited, awaited);
-  std::printf("%s\n", ReadText(recording_).substr(0, 600).c_str());
+  // The generic card's waits, for a person reading the test's output: how close they came.
+  std::istringstream lines(ReadText(recording_));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(R"("op":"WaitForIRQ")") != std::string::npos) std::printf("%s\n", line.c_str());
+  }
 
   const Pace paces[] = {{"at the recorded pace"},
                         {"with 1.5 s more before every click", 1500, 0},
