@@ -3,6 +3,7 @@
 // The bank's engine: the one bank, its lock, the clock's events and the scheduler that runs
 // them, and how a wait blocks and ends.
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -81,6 +82,13 @@ std::optional<std::int64_t> Bank::NextDueUs() {
   return replayed && *replayed <= card.atUs ? *replayed : card.atUs;
 }
 
+std::optional<std::int64_t> Bank::DueFor(const Card& card) {
+  const std::optional<std::int64_t> own = card.NextDueUs();
+  const std::optional<std::int64_t> replayed = replay_ ? replay_->NextDueUs() : std::nullopt;
+  if (!own || !replayed) return own ? own : replayed;
+  return std::min(*own, *replayed);
+}
+
 void Bank::CatchUp() {
   const std::int64_t now = clock_.NowUs();
   caughtUpUs_ = now;
@@ -109,6 +117,7 @@ void Bank::Reschedule() {
 }
 
 void Bank::RunScheduler() {
+  PreciseTimedWaits();
   Lock lock(*this);
   for (;;) {
     CatchUp();
@@ -153,7 +162,18 @@ std::uint32_t Bank::Block(Lock& lock, Card& card, const std::shared_ptr<Waiter>&
   lock.Unlock();
   pendingChanged_.notify_all();
   lock.Relock();
-  waiter->woken.wait(lock.Held(), [&] { return waiter->outcome != Waiter::Outcome::Pending; });
+  // A wait its own card's next event may end wakes itself then, so its thread is woken once,
+  // not by the scheduler woken first. Pending, so no load has replaced the card.
+  while (waiter->outcome == Waiter::Outcome::Pending) {
+    const std::optional<std::int64_t> due = clock_.IsManual() ? std::nullopt : DueFor(card);
+    if (due) {
+      waiter->woken.wait_until(lock.Held(), Clock::RealTimePoint(*due));
+    } else {
+      waiter->woken.wait(lock.Held());
+    }
+    CatchUp();
+    lock.WakeEnded();
+  }
   const bool aborted = waiter->outcome == Waiter::Outcome::Aborted;
   if (loads_ != load) return aborted ? driver::kAborted : 0;
   if (aborted) {

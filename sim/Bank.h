@@ -132,6 +132,8 @@ class CARDSIM_API Bank {
   Due NextDue();
   // When the first timed thing falls due: a card's event, or the replay's.
   std::optional<std::int64_t> NextDueUs();
+  // When the next event falls due that may end a wait on `card`: its own, or the replay's.
+  std::optional<std::int64_t> DueFor(const Card& card);
   // Runs the replay's first due wait ending or event.
   void RunReplayed();
   // Starts the scheduler thread, or tells it that something new is timed.

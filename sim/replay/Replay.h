@@ -70,8 +70,6 @@ class Replay {
   // Lines for a person: the replay, each card's place in the recording, and the divergences.
   // `final`: the panel is gone, so every recorded call it did not make is one.
   std::vector<std::string> Describe(std::int64_t nowUs, bool final) const;
-  // Whether the last line of Describe(nowUs, false) names a divergence.
-  bool Diverged() const { return !divergences_.empty(); }
 
  private:
   struct Queue {

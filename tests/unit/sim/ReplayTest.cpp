@@ -264,7 +264,7 @@ TEST_F(ReplayTest, OnTheClockInterruptsComeAtTheirRecordedTimesAndOneWithNoWaitP
   BlockingCall second = StartWait(kGeneric);
   ASSERT_TRUE(WaitUntilPending(kGeneric));
   AdvanceTo(300);
-  EXPECT_EQ(cardsim_has_pending(kGeneric), 1) << "due at 300.5 ms, to the microsecond";
+  EXPECT_EQ(cardsim_has_pending(kGeneric), 1) << "due at 300.5 ms";
   AdvanceTo(301);
   EXPECT_EQ(second.Get().value, 1U);
 
