@@ -101,7 +101,9 @@ void CheckAnswer(const cardsim::replay::Call& call) {
   } else if (Is<ops::EmergencyReboot>(call)) {
     Require(EmergencyReboot() == call.result, "EmergencyReboot answers as recorded");
   } else if (Is<ops::InPortB>(call)) {
-    Require(InPortB(static_cast<std::uint32_t>(call.on)) == call.result,
+    // A recorded value wider than the port's 16 bits keeps its low ones.
+    const auto recorded = static_cast<std::uint16_t>(static_cast<std::int64_t>(call.result));
+    Require(InPortB(static_cast<std::uint32_t>(call.on)) == recorded,
             "InPortB answers as recorded");
   } else {
     MakeAgain(call);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "driver/Errors.h"
 #include "driver/KEVRA32.h"
@@ -15,9 +16,16 @@ namespace ops = driver::operations;
 
 namespace {
 
+// A recorded result as the operation returns it; an integer wider than the result keeps its low
+// bits, as the ABI would pass them.
 template <class Operation>
 typename Operation::Result ResultOf(const replay::Call& recorded) {
-  return static_cast<typename Operation::Result>(recorded.result);
+  using Result = typename Operation::Result;
+  if constexpr (std::is_floating_point_v<Result>) {
+    return recorded.result;
+  } else {
+    return static_cast<Result>(static_cast<std::int64_t>(recorded.result));
+  }
 }
 
 constexpr double kLongestTimeMs = 0x7FFFFFFF;
