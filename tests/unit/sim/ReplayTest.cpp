@@ -471,6 +471,8 @@ TEST_F(ReplayTest, TheReplayCommandShowsWhereEachCardStands) {
   BlockingCall wait = StartWait(kGeneric);
   ASSERT_TRUE(WaitUntilPending(kGeneric));
   AdvanceTo(20);
+  // Lines too long for one literal are split in two.
+  // NOLINTBEGIN(bugprone-suspicious-missing-comma)
   EXPECT_EQ(cardsim::control::Answer("replay", std::chrono::milliseconds(0)),
             (std::vector<std::string>{
                 "replaying the recording started 2026-12-21T04:10:00.123Z, each call as "
@@ -483,6 +485,7 @@ TEST_F(ReplayTest, TheReplayCommandShowsWhereEachCardStands) {
                 "waits for the panel to ask it",
                 "other calls: 1 of 1 recorded call answered",
                 "total: 6 of 10 recorded calls answered", "no divergence"}));
+  // NOLINTEND(bugprone-suspicious-missing-comma)
   AdvanceTo(50);
   EXPECT_EQ(wait.Get().value, 1U);
   BlockingCall aborted = StartWait(kGeneric);
