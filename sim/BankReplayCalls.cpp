@@ -37,7 +37,11 @@ std::uint32_t Bank::ReplayWait(Lock& lock, Card& card, const replay::Call& recor
   }
   replay_->Pending(index, recorded, waiter.get(), caughtUpUs_);
   Reschedule();
-  return Block(lock, card, waiter);
+  const std::uint32_t error = Block(lock, card, waiter);
+  // Ended some other way (the scenario model's own interrupt), it must not be ended again. A
+  // load meanwhile replaced the replay, which never knew the wait.
+  if (replay_) replay_->Ended(index, waiter.get());
+  return error;
 }
 
 void Bank::ReplayAbort(std::int32_t card, bool aborted) {

@@ -138,6 +138,12 @@ void Replay::Pending(std::int32_t card, const Call& recorded, const void* wait,
   pending_[index] = PendingWait{&recorded, wait, nowUs, dueUs};
 }
 
+void Replay::Ended(std::int32_t card, const void* wait) {
+  const auto index = static_cast<std::size_t>(card);
+  if (card >= 0 && index < pending_.size() && pending_[index] && pending_[index]->wait == wait)
+    pending_[index].reset();
+}
+
 void Replay::Aborted(std::int32_t card, std::int64_t nowUs) {
   const auto index = static_cast<std::size_t>(card);
   if (card < 0 || index >= pending_.size() || !pending_[index]) return;

@@ -55,6 +55,8 @@ class Replay {
   // Calls timing: the recorded wait `recorded` is replayed by the panel's wait `wait`, pending
   // from `nowUs`; it ends as the recorded one did, after as long, unless that one was aborted.
   void Pending(std::int32_t card, const Call& recorded, const void* wait, std::int64_t nowUs);
+  // The replayed wait has returned, however it ended.
+  void Ended(std::int32_t card, const void* wait);
   // The card's pending request was aborted by the panel.
   void Aborted(std::int32_t card, std::int64_t nowUs);
   // The panel's wait was refused for a request pending, where the recorded one was not.
