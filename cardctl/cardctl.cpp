@@ -5,6 +5,8 @@
 //                                    lists the commands
 //   cardctl check FILE               loads FILE as the bank would, and says what is wrong; a
 //                                    file whose first line is a JSON object is a recording
+//   cardctl summary FILE             what a recording holds, per card and per operation
+//   cardctl cut FILE FROM TO OUT     a recording of the seconds FROM to TO, with the discovery
 //
 // Exit code 0: done; 1: the bank refused the command or carried it out only in part (fewer
 // interrupts taken than asked, inputs no wait took), the replay has divergences or the bank
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "cardctl/Ask.h"
+#include "cardctl/RecordingCommands.h"
 #include "sim/Scenario.h"
 #include "sim/Words.h"
 #include "sim/control/Protocol.h"
@@ -39,7 +42,9 @@ constexpr int kNotReached = 2;
 constexpr const char* kUsage =
     "usage: cardctl COMMAND [ARGUMENTS...]  (CARDSIM_CONTROL names the bank; cardctl help lists "
     "the commands)\n"
-    "       cardctl check FILE\n";
+    "       cardctl check FILE\n"
+    "       cardctl summary FILE\n"
+    "       cardctl cut FILE FROM TO OUT\n";
 
 void Print(std::FILE* to, const std::string& line) { std::fputs((line + "\n").c_str(), to); }
 
@@ -67,6 +72,7 @@ int CheckRecording(const std::string& path) {
   Print(stdout, path + ": a recording of " + Plural(recording.cards.size(), "card", "cards") +
                     ", " + Plural(recording.calls.size(), "call", "calls") + " of the window and " +
                     Plural(events, "event", "events") + " of the cards over " + length);
+  PrintWarningsAndNotes(path, loaded);
   return kDone;
 }
 
@@ -117,6 +123,15 @@ int main(int argc, char** argv) {
       return kNotReached;
     }
     return Check(args[1]);
+  }
+  if (args[0] == "summary" || args[0] == "cut") {
+    if (args.size() != (args[0] == "summary" ? 2U : 5U)) {
+      std::fputs(kUsage, stderr);
+      return kNotReached;
+    }
+    const bool done =
+        args[0] == "summary" ? Summarize(args[1]) : Cut(args[1], args[2], args[3], args[4]);
+    return done ? kDone : kRefused;
   }
   std::string line = args[0];
   for (std::size_t i = 1; i < args.size(); ++i) line += " " + args[i];

@@ -1,4 +1,5 @@
-// The recording reader against arbitrary bytes. A text either reads, and a bank replaying it then
+// The recording reader against arbitrary bytes. A text either reads, and then each of its calls,
+// written again by the recorder's writer, reads back as the same line, and a bank replaying it
 // answers the recording's own calls, made again in their order, exactly as recorded and without
 // a divergence; or it fails with one line "source:LINE: problem" naming a line of the text. A
 // broken rule aborts, so the fuzzer keeps the input that broke it; ASan and LeakSanitizer watch
@@ -17,10 +18,12 @@
 #include "driver/KEVRA32.h"
 #include "driver/Operations.h"
 #include "driver/TALWDM.h"
+#include "recorder/EventLine.h"
 #include "sim/Bank.h"
 #include "sim/CardSimControl.h"
 #include "sim/Scenario.h"
 #include "sim/replay/Recording.h"
+#include "sim/replay/RecordingReader.h"
 
 namespace {
 
@@ -37,7 +40,7 @@ bool IsPrintable(std::string_view text) {
                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
-// "input.jsonl:LINE: problem", LINE one of the text's lines.
+// "input.jsonl:LINE: problem" (or a warning), LINE one of the text's lines.
 void CheckError(std::string_view error, std::string_view text) {
   Require(IsPrintable(error), "an error is one printable line");
   Require(error.starts_with(kSource) && error.substr(kSource.size(), 1) == ":",
@@ -50,6 +53,30 @@ void CheckError(std::string_view error, std::string_view text) {
   const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
   Require(std::stoul(std::string(rest.substr(0, digits))) <= lines,
           "an error names a line of the text");
+}
+
+// Every call read, written again, reads back as the same line.
+void CheckWrittenAgain(std::string_view text) {
+  std::string written = recorder::HeaderLine("2026-12-21T04:10:00.123Z", "T", "K");
+  std::size_t calls = 0;
+  cardsim::replay::ReadRecordingLines(text, kSource,
+                                      [&](const recording::Event& event, std::uint32_t) {
+                                        written += recorder::EventLine(event);
+                                        ++calls;
+                                        return std::string();
+                                      });
+  std::size_t again = 0;
+  std::string rewritten;
+  const cardsim::replay::RecordingLines lines = cardsim::replay::ReadRecordingLines(
+      written, kSource, [&](const recording::Event& event, std::uint32_t) {
+        rewritten += recorder::EventLine(event);
+        ++again;
+        return std::string();
+      });
+  Require(lines.error.empty() && lines.warnings.empty(), "what the writer writes reads");
+  Require(again == calls, "every call written reads back");
+  Require(written.substr(written.find('\n') + 1) == rewritten,
+          "every call written reads back as the same line");
 }
 
 template <class Operation>
@@ -125,6 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckError(read.error, text);
     return 0;
   }
+  for (const std::string& warning : read.recording.warnings) CheckError(warning, text);
+  CheckWrittenAgain(text);
   const cardsim::replay::Recording& recording = read.recording;
   Require(std::all_of(recording.cards.begin(), recording.cards.end(),
                       [](const cardsim::replay::RecordedCard& card) {

@@ -40,6 +40,12 @@ const std::string& Written(const Line& line) {
   return text;
 }
 
+// A double JSON has no number for (NaN, the infinities) is written as the format's word for it.
+Line Real(double value) {
+  if (const auto word = NonFiniteWord(value)) return std::string(*word);
+  return value;
+}
+
 void AddInputs(Line& line, const recording::Event& event) {
   const auto& parameters = event.operation->parameters;
   for (std::size_t i = 0; i < parameters.size(); ++i) {
@@ -54,7 +60,7 @@ void AddInputs(Line& line, const recording::Event& event) {
         line[name] = value.integer;
         break;
       case Role::Real:
-        line[name] = value.real;
+        line[name] = Real(value.real);
         break;
       case Role::SizeInOut:
         line[InputField(parameters[i])] = value.integer;
@@ -113,7 +119,7 @@ const std::string& EventLine(const recording::Event& event) {
       line[call::kResult] = event.result.integer;
       break;
     case driver::ResultKind::Real:
-      line[call::kResult] = event.result.real;
+      line[call::kResult] = Real(event.result.real);
       break;
     case driver::ResultKind::None:
       break;

@@ -4,18 +4,30 @@
 // one object a line, each ending in '\n' (docs/recording.md). The first line is the header;
 // each line after it is a call of an operation or a note of the recorder's own. A call's line
 // holds its times, each parameter's value under the parameter's name, the result, and, for a
-// wait that failed, the last error.
+// wait that failed, the last error. Every value is a number or a string: a line nests nothing.
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "driver/Operations.h"
+#include "recording/Event.h"
 
 namespace recording {
 
 inline constexpr std::string_view kFormatName = "irqpanel-recording";
 inline constexpr std::int64_t kFormatVersion = 1;
+
+// A line's bound, its '\n' not counted: room for a buffer of the longest kind below in hex and
+// for paths of the longest kind Windows has.
+inline constexpr std::size_t kLongestLine = std::size_t{1} << 20;
+// The most bytes a name or a change-of-state wait's data holds.
+inline constexpr std::uint64_t kLongestBuffer = 65536;
 
 // The header's fields.
 namespace header {
@@ -26,6 +38,9 @@ inline constexpr std::string_view kClock = "clock";
 inline constexpr std::string_view kClockText = "us since start, monotonic high-resolution";
 inline constexpr std::string_view kTalwdm = "TALWDM";    // the library's path, UTF-8
 inline constexpr std::string_view kKevra32 = "KEVRA32";  // the library's path, UTF-8
+// Every field the header may hold; all but the version are strings.
+inline constexpr std::string_view kFields[] = {kFormat, kVersion, kStarted,
+                                               kClock,  kTalwdm,  kKevra32};
 }  // namespace header
 
 // A call's fields besides its parameters'.
@@ -60,6 +75,39 @@ constexpr bool PassesIn(driver::Role role) {
 }
 constexpr bool WritesBack(driver::Role role) {
   return !PassesIn(role) || role == driver::Role::SizeInOut;
+}
+
+// The bytes a call's buffer holds: a name's the length written back within the size passed in,
+// a change-of-state wait's 3 a group. In 64 bits, which no count of a line can overflow.
+inline std::uint64_t BufferLength(const Event& event) {
+  const auto& parameters = event.operation->parameters;
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    if (parameters[i].role == driver::Role::SizeInOut) {
+      const std::int64_t length = std::min(event.outputs[i].value_or(0), event.inputs[i].integer);
+      return static_cast<std::uint64_t>(std::max<std::int64_t>(length, 0));
+    }
+    if (parameters[i].role == driver::Role::Groups)
+      return static_cast<std::uint64_t>(event.inputs[i].integer) * 3;
+  }
+  return 0;
+}
+
+// A double JSON has no number for, written as a string instead.
+inline constexpr std::string_view kNotANumber = "NaN";
+inline constexpr std::string_view kInfinity = "Infinity";
+inline constexpr std::string_view kMinusInfinity = "-Infinity";
+
+inline std::optional<std::string_view> NonFiniteWord(double value) {
+  if (std::isnan(value)) return kNotANumber;
+  if (std::isinf(value)) return value > 0 ? kInfinity : kMinusInfinity;
+  return std::nullopt;
+}
+
+inline std::optional<double> NonFiniteValue(std::string_view word) {
+  if (word == kNotANumber) return std::numeric_limits<double>::quiet_NaN();
+  if (word == kInfinity) return std::numeric_limits<double>::infinity();
+  if (word == kMinusInfinity) return -std::numeric_limits<double>::infinity();
+  return std::nullopt;
 }
 
 // Whether a call's line holds the last error: a wait's that failed.

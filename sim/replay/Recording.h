@@ -37,6 +37,14 @@ constexpr std::size_t OperationIndex() {
 template <class Operation>
 inline constexpr std::size_t kIndexOf = OperationIndex<Operation>();
 
+// The same for an operation as code that does not know its type sees it.
+constexpr std::size_t OperationIndex(const driver::Description& operation) {
+  for (std::size_t index = 0; index < std::size(driver::kOperations); ++index) {
+    if (driver::kOperations[index].name == operation.name) return index;
+  }
+  return std::size(driver::kOperations);
+}
+
 // A call as it was recorded: what it was made on, when, and what it answered.
 struct Call {
   std::size_t operation = 0;  // its index in driver::kOperations
@@ -71,19 +79,19 @@ struct RecordedCard {
 };
 
 struct Recording {
-  std::string started;              // the header's wall-clock start, as written
-  std::vector<Call> calls;          // every call but the waits, in the order they were made
-  std::vector<RecordedCard> cards;  // one per card GetNumCards first answered
-  bool portDriverMissing = false;   // a port read answered 0xAA55
-  std::int64_t lengthUs = 0;        // the last return in the recording
+  std::string started;                // the header's wall-clock start, as written
+  std::vector<Call> calls;            // every call but the waits, in the order they were made
+  std::vector<RecordedCard> cards;    // one per card GetNumCards first answered
+  bool portDriverMissing = false;     // a port read answered 0xAA55
+  std::int64_t lengthUs = 0;          // the last return in the recording
+  std::vector<std::string> warnings;  // the reader's, such as a last line cut short
 };
 
 // What reading gave: the recording, or the one line "name:LINE: problem" that says why not;
-// and the reader's warnings and the recorder's notes.
+// and the recorder's notes.
 struct LoadedRecording {
   Recording recording;
   std::string error;
-  std::vector<std::string> warnings;
   std::vector<PlacedNote> notes;
 };
 

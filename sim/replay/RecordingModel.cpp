@@ -9,7 +9,6 @@
 #include "driver/KEVRA32.h"
 #include "driver/Operations.h"
 #include "recording/Format.h"
-#include "sim/FileText.h"
 #include "sim/replay/Recording.h"
 #include "sim/replay/RecordingReader.h"
 
@@ -64,7 +63,7 @@ std::int64_t TargetOf(const recording::Event& event) {
 
 Call CallOf(const recording::Event& event, std::uint32_t line) {
   Call call;
-  call.operation = static_cast<std::size_t>(event.operation - std::begin(driver::kOperations));
+  call.operation = OperationIndex(*event.operation);
   call.on = TargetOf(event);
   call.line = line;
   call.callUs = event.callUs;
@@ -107,16 +106,24 @@ class Builder {
     return {};
   }
 
+  CallTaker Taker() {
+    return [this](const recording::Event& event, std::uint32_t line) { return Add(event, line); };
+  }
+
   Recording Finish(Recording recording) {
     const auto byCall = [](const auto& a, const auto& b) { return a.callUs < b.callUs; };
-    std::stable_sort(calls_.begin(), calls_.end(), byCall);
+    // Lines come in the order the calls returned, which is mostly the order they were made.
+    const auto inOrder = [](auto& items, const auto& before) {
+      if (!std::is_sorted(items.begin(), items.end(), before))
+        std::stable_sort(items.begin(), items.end(), before);
+    };
+    inOrder(calls_, byCall);
     recording.calls = std::move(calls_);
     recording.cards.resize(cardCount_.value_or(0));
     for (auto& [index, card] : cards_) {
       if (index < 0 || static_cast<std::size_t>(index) >= recording.cards.size()) continue;
-      std::stable_sort(card.waits.begin(), card.waits.end(), byCall);
-      std::stable_sort(card.events.begin(), card.events.end(),
-                       [](const Event& a, const Event& b) { return a.atUs < b.atUs; });
+      inOrder(card.waits, byCall);
+      inOrder(card.events, [](const Event& a, const Event& b) { return a.atUs < b.atUs; });
       recording.cards[static_cast<std::size_t>(index)] = std::move(card);
     }
     recording.portDriverMissing = portDriverMissing_;
@@ -152,22 +159,26 @@ bool IsRecordingLine(std::string_view firstLine) {
   return start != std::string_view::npos && firstLine[start] == '{';
 }
 
-LoadedRecording ParseRecording(std::string_view text, std::string_view sourceName) {
-  Builder builder;
-  RecordingLines lines = ReadRecordingLines(
-      text, sourceName,
-      [&](const recording::Event& event, std::uint32_t line) { return builder.Add(event, line); });
-  if (!lines.error.empty()) return LoadedRecording{{}, std::move(lines.error), {}, {}};
+namespace {
+
+LoadedRecording Loaded(Builder& builder, RecordingLines lines) {
+  if (!lines.error.empty()) return LoadedRecording{{}, std::move(lines.error), {}};
   Recording recording;
   recording.started = std::move(lines.header.started);
-  return {
-      builder.Finish(std::move(recording)), {}, std::move(lines.warnings), std::move(lines.notes)};
+  recording.warnings = std::move(lines.warnings);
+  return {builder.Finish(std::move(recording)), {}, std::move(lines.notes)};
+}
+
+}  // namespace
+
+LoadedRecording ParseRecording(std::string_view text, std::string_view sourceName) {
+  Builder builder;
+  return Loaded(builder, ReadRecordingLines(text, sourceName, builder.Taker()));
 }
 
 LoadedRecording ReadRecordingFile(const std::string& path) {
-  FileText file = ReadFileText(path);
-  if (!file.text) return LoadedRecording{{}, std::move(file.problem), {}, {}};
-  return ParseRecording(*file.text, path);
+  Builder builder;
+  return Loaded(builder, ReadRecordingFileLines(path, builder.Taker()));
 }
 
 }  // namespace cardsim::replay

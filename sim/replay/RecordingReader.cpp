@@ -1,20 +1,25 @@
 #include "sim/replay/RecordingReader.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <span>
+#include <system_error>
 #include <utility>
 
 #include "driver/Operations.h"
 #include "recording/Format.h"
 #include "sim/Words.h"
+#include "sim/replay/FlatObject.h"
 
 namespace cardsim::replay {
 
 namespace {
 
-using Json = nlohmann::json;
+using Kind = FlatObject::Kind;
 
 struct Problem {
   std::string text;
@@ -23,66 +28,92 @@ struct Problem {
 // Reads the fields of one line, or keeps the first problem found.
 class LineFields {
  public:
-  explicit LineFields(const Json& object) : object_(object) {}
+  explicit LineFields(const FlatObject& object) : object_(object), next_(object.begin()) {}
 
   std::optional<Problem> problem;
 
-  bool Has(std::string_view name) const { return object_.contains(name); }
+  bool Has(std::string_view name) const { return object_.Find(name) != nullptr; }
 
   std::int64_t Integer(std::string_view name, std::int64_t min, std::int64_t max) {
-    const Json* value = Find(name);
-    if (value == nullptr) return 0;
-    const bool fits = value->is_number_unsigned()
-                          ? value->get<std::uint64_t>() <= static_cast<std::uint64_t>(max)
-                          : value->is_number_integer() && value->get<std::int64_t>() >= min &&
-                                value->get<std::int64_t>() <= max;
-    if (!value->is_number_integer()) {
+    const FlatObject::Field* field = Find(name);
+    if (field == nullptr) return 0;
+    std::int64_t value = 0;
+    const std::string_view text = field->value;
+    const bool parsed =
+        field->kind == Kind::Integer &&
+        std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc();
+    if (field->kind != Kind::Integer) {
       Fail(Quoted(name) + " must be an integer");
-    } else if (!fits) {
+    } else if (!parsed || value < min || value > max) {
       Fail(Quoted(name) + " is outside " + std::to_string(min) + ".." + std::to_string(max));
     } else {
-      return value->get<std::int64_t>();
+      return value;
     }
     return 0;
   }
 
   std::int64_t Word(std::string_view name) { return Integer(name, 0, 0xFFFFFFFF); }
 
+  // A number, or a string naming a double JSON has no number for.
   double Number(std::string_view name) {
-    const Json* value = Find(name);
-    if (value == nullptr) return 0;
-    if (!value->is_number()) Fail(Quoted(name) + " must be a number");
-    return value->is_number() ? value->get<double>() : 0;
+    const FlatObject::Field* field = Find(name);
+    if (field == nullptr) return 0;
+    const std::string_view text = field->value;
+    if (field->kind == Kind::String) {
+      if (const std::optional<double> value = recording::NonFiniteValue(text)) return *value;
+    } else if (field->kind == Kind::Integer || field->kind == Kind::Real) {
+      double value = 0;
+      if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc())
+        return value;
+    }
+    Fail(Quoted(name) + " must be a number, or \"" + std::string(recording::kNotANumber) +
+         "\", \"" + std::string(recording::kInfinity) + "\" or \"" +
+         std::string(recording::kMinusInfinity) + "\"");
+    return 0;
   }
 
-  std::string Text(std::string_view name) {
-    const Json* value = Find(name);
-    if (value == nullptr) return {};
-    if (!value->is_string()) Fail(Quoted(name) + " must be a string");
-    return value->is_string() ? value->get<std::string>() : std::string();
+  std::string Text(std::string_view name) { return std::string(View(name)); }
+
+  // A string, valid as long as the line.
+  std::string_view View(std::string_view name) {
+    const FlatObject::Field* field = Find(name);
+    if (field == nullptr) return {};
+    if (field->kind != Kind::String) {
+      Fail(Quoted(name) + " must be a string");
+      return {};
+    }
+    return field->value;
   }
 
   std::string Bytes(std::string_view name) {
-    const std::string text = Text(name);
+    const FlatObject::Field* field = Find(name);
     std::string bytes;
+    if (field == nullptr) return bytes;
+    const std::string_view text = field->value;
     const auto digit = [](char c) { return c >= 'A' ? c - 'A' + 10 : c - '0'; };
-    const bool hex = text.size() % 2 == 0 && std::all_of(text.begin(), text.end(), [](char c) {
+    const bool hex = field->kind == Kind::String && text.size() % 2 == 0 &&
+                     std::all_of(text.begin(), text.end(), [](char c) {
                        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
                      });
     if (!hex) {
       Fail(Quoted(name) + " must be pairs of upper-case hexadecimal digits");
       return bytes;
     }
-    for (std::size_t i = 0; i < text.size(); i += 2)
-      bytes.push_back(static_cast<char>(digit(text[i]) * 16 + digit(text[i + 1])));
+    bytes.resize(text.size() / 2);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = static_cast<char>(digit(text[2 * i]) * 16 + digit(text[2 * i + 1]));
     return bytes;
   }
 
   // Every field is one of `known`.
   void OnlyThese(std::span<const std::string_view> known) {
-    for (const auto& [key, value] : object_.items()) {
-      if (std::find(known.begin(), known.end(), key) == known.end()) {
-        Fail("unknown field " + Quoted(key));
+    // Each field read was one of them, and each was read once.
+    if (problem || read_ == object_.size()) return;
+    for (const FlatObject::Field& field : object_) {
+      if (std::none_of(known.begin(), known.end(), [&](std::string_view name) {
+            return FlatObject::SameKey(name, field.key);
+          })) {
+        Fail("unknown field " + Quoted(field.key));
         return;
       }
     }
@@ -93,22 +124,28 @@ class LineFields {
   }
 
  private:
-  const Json* Find(std::string_view name) {
+  // Each field is read once, most often in the order the writer wrote them.
+  const FlatObject::Field* Find(std::string_view name) {
     if (problem) return nullptr;
-    const auto found = object_.find(name);
-    if (found == object_.end()) {
+    const FlatObject::Field* field = next_ != object_.end() && FlatObject::SameKey(next_->key, name)
+                                         ? next_
+                                         : object_.Find(name);
+    if (field == nullptr) {
       Fail("the line needs " + Quoted(name));
       return nullptr;
     }
-    return &*found;
+    next_ = field + 1;
+    ++read_;
+    return field;
   }
 
-  const Json& object_;
+  const FlatObject& object_;
+  const FlatObject::Field* next_;
+  std::size_t read_ = 0;
 };
 
 void ReadHeader(LineFields& fields, RecordingHeader& header) {
   using namespace recording::header;  // NOLINT(google-build-using-namespace): the header's names
-  constexpr std::string_view kKnown[] = {kFormat, kVersion, kStarted, kClock, kTalwdm, kKevra32};
   if (fields.Text(kFormat) != recording::kFormatName) {
     fields.Fail("the first line must name the format \"" + std::string(recording::kFormatName) +
                 "\"");
@@ -119,41 +156,88 @@ void ReadHeader(LineFields& fields, RecordingHeader& header) {
                 " is the one this bank reads");
   }
   header.started = fields.Text(kStarted);
-  if (fields.Has(kClock)) header.clock = fields.Text(kClock);
-  if (fields.Has(kTalwdm)) header.talwdm = fields.Text(kTalwdm);
-  if (fields.Has(kKevra32)) header.kevra32 = fields.Text(kKevra32);
-  fields.OnlyThese(kKnown);
+  for (const std::string_view name : kFields) {
+    if (name == kFormat || name == kVersion || name == kStarted || !fields.Has(name)) continue;
+    std::string* const kept = name == kClock     ? &header.clock
+                              : name == kTalwdm  ? &header.talwdm
+                              : name == kKevra32 ? &header.kevra32
+                                                 : nullptr;
+    std::string text = fields.Text(name);
+    if (kept != nullptr) *kept = std::move(text);
+  }
+  fields.OnlyThese(kFields);
 }
 
-// The bytes a call's buffer holds, by its other fields: a name's the smaller of the size passed
-// in and the length written back, a change-of-state wait's 3 a group.
+// The fields a call's line holds, in the order the recorder writes them.
+struct Layout {
+  std::vector<std::string> owned;
+  std::vector<std::string_view> known;
+};
+
+Layout LayoutOf(const driver::Description& operation) {
+  Layout layout;
+  const auto add = [&](std::string name) { layout.owned.push_back(std::move(name)); };
+  for (const std::string_view name : {recording::call::kOp, recording::call::kThread,
+                                      recording::call::kCallUs, recording::call::kReturnUs})
+    add(std::string(name));
+  for (const driver::Parameter& parameter : operation.parameters)
+    if (recording::PassesIn(parameter.role)) add(recording::InputField(parameter));
+  if (operation.result != driver::ResultKind::None) add(std::string(recording::call::kResult));
+  for (const driver::Parameter& parameter : operation.parameters)
+    if (recording::WritesBack(parameter.role)) add(std::string(parameter.name));
+  if (operation.call == driver::Call::Waits) add(std::string(recording::call::kLastError));
+  layout.known.assign(layout.owned.begin(), layout.owned.end());
+  return layout;
+}
+
+// Each operation's description, the very one the recorder's events point to, so that a read event
+// is told by its type as a recorded one is (event.operation == &kDescription<WaitForIRQ>).
+#define READER_DESCRIPTION(library, operation, ...) \
+  &driver::kDescription<driver::operations::operation>,
+constexpr const driver::Description* kDescriptions[] = {DRIVER_OPERATIONS(READER_DESCRIPTION)};
+#undef READER_DESCRIPTION
+
+// Each operation's layout, in kDescriptions' order.
+const std::vector<Layout>& Layouts() {
+  static const std::vector<Layout> layouts = [] {
+    std::vector<Layout> made;
+    for (const driver::Description* operation : kDescriptions) made.push_back(LayoutOf(*operation));
+    return made;
+  }();
+  return layouts;
+}
+
+// A buffer holds as many bytes as its call's other fields say, and no more than the format's
+// bound.
 void CheckBytes(const driver::Description& operation, const recording::Event& event,
                 LineFields& fields) {
   using driver::Role;
-  const auto& parameters = operation.parameters;
-  for (std::size_t i = 0; i < parameters.size(); ++i) {
-    const std::string name(parameters[i].name);
-    if (parameters[i].role == Role::SizeInOut) {
-      const auto written =
-          static_cast<std::size_t>(std::min(event.inputs[i].integer, event.outputs[i].value_or(0)));
-      if (event.bytes->size() != written) {
-        fields.Fail(Quoted("name") + " holds " + std::to_string(event.bytes->size()) +
-                    " bytes; the smaller of " + Quoted(name) + " and " +
-                    Quoted(recording::InputField(parameters[i])) + " is " +
-                    std::to_string(written));
-      }
-    } else if (parameters[i].role == Role::Groups) {
-      const auto groups = static_cast<std::size_t>(event.inputs[i].integer);
-      if (event.bytes->size() != groups * 3) {
-        fields.Fail(Quoted("data") + " holds " + std::to_string(event.bytes->size()) + " bytes; " +
-                    Quoted(name) + " says " + std::to_string(groups * 3) + " (3 a group)");
-      }
+  const std::uint64_t length = recording::BufferLength(event);
+  const std::size_t held = event.bytes->size();
+  if (held == length && held <= recording::kLongestBuffer) return;
+  std::string buffer;
+  std::string says;
+  for (const driver::Parameter& parameter : operation.parameters) {
+    if (parameter.role == Role::NameBytes || parameter.role == Role::GroupBytes)
+      buffer = Quoted(parameter.name);
+    if (parameter.role == Role::SizeInOut) {
+      says = "the smaller of " + Quoted(parameter.name) + " and " +
+             Quoted(recording::InputField(parameter)) + " is " + std::to_string(length);
     }
+    if (parameter.role == Role::Groups)
+      says = Quoted(parameter.name) + " says " + std::to_string(length) + " (3 a group)";
+  }
+  if (held > recording::kLongestBuffer) {
+    fields.Fail(buffer + " holds more than " + std::to_string(recording::kLongestBuffer) +
+                " bytes");
+  } else {
+    fields.Fail(buffer + " holds " + std::to_string(held) + " bytes; " + says);
   }
 }
 
 // Reads the fields of a call of `operation` into `event`; the problem is kept in `fields`.
-void ReadCall(const driver::Description& operation, LineFields& fields, recording::Event& event) {
+void ReadCall(const driver::Description& operation, const Layout& layout, LineFields& fields,
+              recording::Event& event) {
   using driver::Role;
   event.operation = &operation;
   event.thread = static_cast<std::uint32_t>(fields.Word(recording::call::kThread));
@@ -162,21 +246,14 @@ void ReadCall(const driver::Description& operation, LineFields& fields, recordin
   if (!fields.problem && event.returnUs < event.callUs)
     fields.Fail("'return_us' comes before 'call_us'");
 
-  std::vector<std::string_view> known = {recording::call::kOp, recording::call::kThread,
-                                         recording::call::kCallUs, recording::call::kReturnUs};
-  std::vector<std::string> inputFields;
-  inputFields.reserve(operation.parameters.size());
   const auto& parameters = operation.parameters;
+  std::size_t inputField = 4;  // the layout's, after the times
   for (std::size_t i = 0; i < parameters.size(); ++i) {
-    const std::string_view name = parameters[i].name;
+    if (!recording::PassesIn(parameters[i].role)) continue;
+    const std::string_view name = layout.known[inputField++];
     switch (parameters[i].role) {
       case Role::Card:
         event.inputs[i].integer = fields.Integer(name, INT32_MIN, INT32_MAX);
-        break;
-      case Role::Number:
-      case Role::Groups:
-      case Role::Port:
-        event.inputs[i].integer = fields.Word(name);
         break;
       case Role::Byte:
         event.inputs[i].integer = fields.Integer(name, 0, 0xFF);
@@ -184,59 +261,47 @@ void ReadCall(const driver::Description& operation, LineFields& fields, recordin
       case Role::Real:
         event.inputs[i].real = fields.Number(name);
         break;
-      case Role::SizeInOut:
-        inputFields.push_back(recording::InputField(parameters[i]));
-        known.emplace_back(inputFields.back());
-        event.inputs[i].integer = fields.Word(inputFields.back());
-        break;
-      case Role::Out:
-      case Role::NameBytes:
-      case Role::GroupBytes:
+      default:
+        event.inputs[i].integer = fields.Word(name);
         break;
     }
-    if (recording::PassesIn(parameters[i].role)) known.push_back(name);
   }
   switch (operation.result) {
     case driver::ResultKind::Integer:
       event.result.integer = fields.Word(recording::call::kResult);
-      known.emplace_back(recording::call::kResult);
       break;
     case driver::ResultKind::Real:
       event.result.real = fields.Number(recording::call::kResult);
-      known.emplace_back(recording::call::kResult);
       break;
     case driver::ResultKind::None:
       break;
   }
+  // What the call wrote back; none where the caller passed a null pointer.
   for (std::size_t i = 0; i < parameters.size(); ++i) {
+    const Role role = parameters[i].role;
     const std::string_view name = parameters[i].name;
-    switch (parameters[i].role) {
-      case Role::Out:
-      case Role::SizeInOut:
-        event.outputs[i] = fields.Word(name);
-        known.push_back(name);
-        break;
-      case Role::NameBytes:
-      case Role::GroupBytes:
-        event.bytes = fields.Bytes(name);
-        known.push_back(name);
-        break;
-      default:
-        break;
+    if (!recording::WritesBack(role) || !fields.Has(name)) continue;
+    if (role == Role::NameBytes || role == Role::GroupBytes) {
+      event.bytes = fields.Bytes(name);
+    } else {
+      event.outputs[i] = fields.Word(name);
     }
   }
   if (!fields.problem && event.bytes) CheckBytes(operation, event, fields);
+  // A wait's layout ends in the last error, which only a failed one holds.
+  std::span<const std::string_view> known = layout.known;
   if (recording::KeepsLastError(operation, event.result.integer)) {
-    known.emplace_back(recording::call::kLastError);
     event.lastError = static_cast<std::uint32_t>(fields.Word(recording::call::kLastError));
+  } else if (operation.call == driver::Call::Waits) {
+    known = known.first(known.size() - 1);
   }
   fields.OnlyThese(known);
 }
 
 // One line after the header: a call, or a note of the recorder's own.
-void ReadLine(const Json& object, std::uint32_t line, LineFields& fields, const CallTaker& take,
-              RecordingLines& lines) {
-  if (object.contains(recording::note::kText)) {
+void ReadLine(const FlatObject& object, std::uint32_t line, LineFields& fields,
+              const CallTaker& take, RecordingLines& lines) {
+  if (object.Find(recording::note::kText) != nullptr) {
     constexpr std::string_view kKnown[] = {recording::note::kText, recording::note::kAtUs};
     PlacedNote placed{
         {fields.Text(recording::note::kText), fields.Integer(recording::note::kAtUs, 0, INT64_MAX)},
@@ -245,52 +310,136 @@ void ReadLine(const Json& object, std::uint32_t line, LineFields& fields, const 
     if (!fields.problem) lines.notes.push_back(std::move(placed));
     return;
   }
-  const std::string op = fields.Text(recording::call::kOp);
+  const std::string_view op = fields.View(recording::call::kOp);
   if (fields.problem) return;
   const auto operation =
-      std::find_if(std::begin(driver::kOperations), std::end(driver::kOperations),
-                   [&](const driver::Description& known) { return known.name == op; });
-  if (operation == std::end(driver::kOperations)) {
+      std::find_if(std::begin(kDescriptions), std::end(kDescriptions),
+                   [&](const driver::Description* known) { return known->name == op; });
+  if (operation == std::end(kDescriptions)) {
     fields.Fail("unknown operation " + Quoted(op));
     return;
   }
   recording::Event event;
-  ReadCall(*operation, fields, event);
+  ReadCall(**operation, Layouts()[static_cast<std::size_t>(operation - std::begin(kDescriptions))],
+           fields, event);
   if (fields.problem) return;
   std::string problem = take(event, line);
   if (!problem.empty()) fields.Fail(std::move(problem));
 }
 
+// Reads a recording line by line, as the lines come.
+class LineReader {
+ public:
+  LineReader(std::string_view source, const CallTaker& take) : source_(source), take_(take) {}
+
+  // One line, without its '\n'; `ended` when the '\n' followed. False once the reading ends.
+  bool Line(std::string_view content, bool ended) {
+    ++line_;
+    if (content.size() > recording::kLongestLine) {
+      return Fail("the line is longer than " + std::to_string(recording::kLongestLine) + " bytes");
+    }
+    std::string problem;
+    if (content.find_first_not_of(" \t\r") == std::string_view::npos) {
+      problem =
+          line_ == 1 ? "the file is empty; a recording starts with its header" : "an empty line";
+    } else {
+      problem = object_.Parse(content);
+    }
+    // A crash or a full disk may have cut the last line short: the recording ends before it.
+    if (!problem.empty() && !ended && line_ > 1) {
+      lines_.warnings.push_back(At("the last line is cut short; the recording ends at line " +
+                                   std::to_string(line_ - 1)));
+      return false;
+    }
+    if (problem.empty()) {
+      LineFields fields(object_);
+      if (line_ == 1) {
+        ReadHeader(fields, lines_.header);
+      } else {
+        ReadLine(object_, line_, fields, take_, lines_);
+      }
+      if (fields.problem) problem = std::move(fields.problem->text);
+    }
+    return problem.empty() || Fail(problem);
+  }
+
+  // The lines of `text` that end in '\n'; the bytes they took.
+  std::size_t Lines(std::string_view text, bool& going) {
+    std::size_t start = 0;
+    for (std::size_t newline = 0;
+         going && (newline = text.find('\n', start)) != std::string_view::npos;
+         start = newline + 1) {
+      going = Line(text.substr(start, newline - start), true);
+    }
+    return start;
+  }
+
+  RecordingLines Finish() {
+    if (line_ == 0) Line({}, true);
+    return std::move(lines_);
+  }
+
+  bool Fail(std::string_view problem) {
+    lines_.error = At(problem);
+    return false;
+  }
+
+ private:
+  std::string At(std::string_view what) const {
+    return std::string(source_) + ":" + std::to_string(line_) + ": " + std::string(what);
+  }
+
+  std::string_view source_;
+  const CallTaker& take_;
+  RecordingLines lines_;
+  FlatObject object_;
+  std::uint32_t line_ = 0;
+};
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
 }  // namespace
 
 RecordingLines ReadRecordingLines(std::string_view text, std::string_view source,
                                   const CallTaker& take) {
-  RecordingLines lines;
-  const auto fail = [&](std::uint32_t line, const std::string& problem) {
-    lines.error = std::string(source) + ":" + std::to_string(line) + ": " + problem;
-    return std::move(lines);
+  LineReader reader(source, take);
+  bool going = true;
+  const std::size_t taken = reader.Lines(text, going);
+  if (going && taken < text.size()) reader.Line(text.substr(taken), false);
+  return reader.Finish();
+}
+
+RecordingLines ReadRecordingFileLines(const std::string& path, const CallTaker& take) {
+  LineReader reader(path, take);
+  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  const auto cannotRead = [&](int error) {
+    RecordingLines lines;
+    lines.error = path + ": cannot read the file (" +
+                  std::error_code(error, std::generic_category()).message() + ")";
+    return lines;
   };
-  std::uint32_t line = 0;
-  for (std::size_t start = 0; start < text.size() || line == 0;) {
-    ++line;
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    const std::string_view content = text.substr(start, end - start);
-    start = end + 1;
-    if (content.find_first_not_of(" \t\r") == std::string_view::npos) {
-      return fail(line, line == 1 ? "the file is empty; a recording starts with its header"
-                                  : "an empty line");
-    }
-    const Json object = Json::parse(content, nullptr, false);
-    if (object.is_discarded() || !object.is_object()) return fail(line, "not a JSON object");
-    LineFields fields(object);
-    if (line == 1) {
-      ReadHeader(fields, lines.header);
-    } else {
-      ReadLine(object, line, fields, take, lines);
-    }
-    if (fields.problem) return fail(line, fields.problem->text);
+  if (!file) return cannotRead(errno);
+  // A piece at a time, so that the text is never held whole; a line beyond the longest stops the
+  // reading before the buffer grows past it.
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  std::string buffer(kPiece + recording::kLongestLine + 1, '\0');
+  std::size_t held = 0;
+  bool going = true;
+  while (going) {
+    const std::size_t got = std::fread(buffer.data() + held, 1, kPiece, file.get());
+    if (got == 0) break;
+    held += got;
+    const std::size_t taken = reader.Lines(std::string_view(buffer.data(), held), going);
+    std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(taken),
+              buffer.begin() + static_cast<std::ptrdiff_t>(held), buffer.begin());
+    held -= taken;
+    if (going && held > recording::kLongestLine) going = reader.Line({buffer.data(), held}, true);
   }
-  return lines;
+  if (std::ferror(file.get()) != 0) return cannotRead(errno);
+  if (going && held > 0) reader.Line({buffer.data(), held}, false);
+  return reader.Finish();
 }
 
 }  // namespace cardsim::replay

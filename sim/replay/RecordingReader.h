@@ -41,5 +41,8 @@ using CallTaker = std::function<std::string(const recording::Event& event, std::
 
 RecordingLines ReadRecordingLines(std::string_view text, std::string_view source,
                                   const CallTaker& take);
+// The same from a file, read a piece at a time: its text is never held whole. A problem names
+// the file as its source.
+RecordingLines ReadRecordingFileLines(const std::string& path, const CallTaker& take);
 
 }  // namespace cardsim::replay

@@ -324,6 +324,7 @@ std::vector<std::string> Replay::Describe(std::int64_t nowUs, bool final) const 
       (settings_.timing == ReplayTiming::Calls ? "each call as recorded" : "on the clock") +
       ", at speed " + speed + (settings_.loop ? ", looping" : "") + ", " + SinceStart(nowUs) +
       " in"};
+  lines.insert(lines.end(), recording_->warnings.begin(), recording_->warnings.end());
   for (std::size_t card = 0; card < recording_->cards.size(); ++card)
     lines.push_back(CardLine(static_cast<std::int64_t>(card), nowUs));
   lines.push_back(CardLine(-1, nowUs));

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "sim/Bank.h"
+#include "sim/CardSimControl.h"
 #include "sim/Scenario.h"
 #include "sim/replay/Recording.h"
 #include "tests/unit/sim/RecordingText.h"
@@ -114,11 +116,115 @@ TEST(RecordingTest, AMistakeNamesItsLineAndWhatIsWrong) {
       {RecordingOf({R"({"note":"ok","at_us":1,"more":2})"}), "rec:2: unknown field 'more'"},
       {RecordingOf({CallLine("GetNumCards", 0, 0, "\"result\":1,\"x\\ny\":1")}),
        "rec:2: unknown field 'x?y'"},
+      // Each key once, nothing nested, and bounds no count can overflow.
+      {RecordingOf({CallLine("GetNumCards", 0, 0, R"("result":1,"result":2)")}),
+       "rec:2: 'result' appears twice"},
+      {Header(R"("format":"irqpanel-recording","version":1,"version":1)"),
+       "rec:1: 'version' appears twice"},
+      {RecordingOf({"{" + wait + R"(,"card":[0],"result":1})"}),
+       "rec:2: 'card' holds an object or an array; a recording's lines are flat"},
+      {RecordingOf({std::string(100000, '[') + std::string(100000, ']')}),
+       "rec:2: not a JSON object"},
+      {RecordingOf({"{" + wait + R"(,"card":{"a":{"b":1}},"result":1})"}),
+       "rec:2: 'card' holds an object or an array; a recording's lines are flat"},
+      {RecordingOf({CallLine("COSWaitForIRQ", 0, 1,
+                             R"("card":1,"groups":1431655766,"result":1,"data":"1234")")}),
+       "rec:2: 'data' holds 2 bytes; 'groups' says 4294967298 (3 a group)"},
+      {RecordingOf({CallLine("COSWaitForIRQ", 0, 1,
+                             R"("card":1,"groups":21846,"result":1,"data":")" +
+                                 std::string(std::size_t{21846} * 6, 'A') + "\"")}),
+       "rec:2: 'data' holds more than 65536 bytes"},
+      {RecordingOf({CallLine("GetNumCards", 0, 0,
+                             R"("result":1,"x":")" + std::string(1 << 20, 'x') + "\"")}),
+       "rec:2: the line is longer than 1048576 bytes"},
+      {RecordingOf({"{" +
+                    [] {
+                      std::string fields;
+                      for (int i = 0; i < 33; ++i) fields += "\"f" + std::to_string(i) + "\":1,";
+                      return fields;
+                    }() +
+                    R"("op":"GetNumCards"})"}),
+       "rec:2: more than 32 fields"},
+      {RecordingOf({"{" + wait + R"(,"card":01,"result":1})"}), "rec:2: not a JSON object"},
+      {RecordingOf({"{" + wait + R"(,"card":99999999999999999999,"result":1})"}),
+       "rec:2: 'card' is outside -2147483648..2147483647"},
+      {RecordingOf({CallLine("WDGReadTemp", 0, 0, R"("card":3,"result":null)")}),
+       "rec:2: 'result' must be a number, or \"NaN\", \"Infinity\" or \"-Infinity\""},
+      {RecordingOf({CallLine("WDGReadTemp", 0, 0, R"("card":3,"result":"nan")")}),
+       "rec:2: 'result' must be a number, or \"NaN\", \"Infinity\" or \"-Infinity\""},
+      {RecordingOf({R"({"note":"\xC0\xAF","at_us":1})"}), "rec:2: not a JSON object"},
+      {RecordingOf({R"({"note":"\uDC00","at_us":1})"}), "rec:2: not a JSON object"},
   };
   for (const BadCase& each : cases) {
     SCOPED_TRACE(each.text);
     EXPECT_EQ(ParseRecording(each.text, "rec").error, each.error);
   }
+}
+
+// A crash or a full disk cuts the last line short: the recording ends before it, and says so.
+TEST(RecordingTest, ALastLineCutShortEndsTheRecordingWithAWarning) {
+  const std::string whole = RecordingOf({CallLine("GetNumCards", 0, 0, R"("result":1)"),
+                                         CallLine("WaitForIRQ", 1, 2, R"("card":0,"result":1)")});
+  for (const std::string cut : {R"({)", R"({"op":"WaitFo)", R"({"op":"WaitForIRQ","card":0)",
+                                "{\"note\":\"recording ended\",\"at_us\":12\0\0"}) {
+    SCOPED_TRACE(cut);
+    const cardsim::replay::LoadedRecording loaded = ParseRecording(whole + cut, "rec");
+    ASSERT_EQ(loaded.error, "");
+    EXPECT_EQ(loaded.recording.warnings,
+              std::vector<std::string>{
+                  "rec:4: the last line is cut short; the recording ends at line 3"});
+    ASSERT_EQ(loaded.recording.cards.size(), 1U);
+    EXPECT_EQ(loaded.recording.cards[0].events.size(), 1U);
+  }
+  // The replay says so too.
+  cardsim::Bank::Get().Load(cardsim::ParseReplay(whole + "{", "rec", {}));
+  const std::vector<std::string> described = cardsim::DescribeReplay();
+  EXPECT_NE(std::find(described.begin(), described.end(),
+                      "rec:4: the last line is cut short; the recording ends at line 3"),
+            described.end());
+
+  // A whole line that lost only its end is whole.
+  const cardsim::replay::LoadedRecording unended =
+      ParseRecording(whole + CallLine("WaitForIRQ", 3, 4, R"("card":0,"result":1)"), "rec");
+  EXPECT_EQ(unended.error, "");
+  EXPECT_TRUE(unended.recording.warnings.empty());
+  EXPECT_EQ(unended.recording.cards[0].events.size(), 2U);
+  // An ended line is never taken as cut, nor a header.
+  EXPECT_EQ(ParseRecording(whole + "{\n", "rec").error, "rec:4: not a JSON object");
+  EXPECT_EQ(ParseRecording(kHeader.substr(0, 20), "rec").error, "rec:1: not a JSON object");
+}
+
+// A file is read a piece at a time: lines across the pieces read as the same text does.
+TEST(RecordingTest, AFileReadsAsItsTextDoes) {
+  std::string text = RecordingOf({CallLine("GetNumCards", 0, 0, R"("result":1)")});
+  for (int i = 0; text.size() < 3'500'000; ++i)
+    text += CallLine("WaitForIRQ", i, i + 1, R"("card":0,"result":1)") + "\n";
+  const std::string cut = text + R"({"op":"WaitForIRQ","thread":1,"ca)";
+  const TextFile file("long.jsonl", cut);
+  const cardsim::replay::LoadedRecording fromFile = cardsim::replay::ReadRecordingFile(file.Path());
+  const cardsim::replay::LoadedRecording fromText = ParseRecording(cut, file.Path());
+  ASSERT_EQ(fromFile.error, "");
+  EXPECT_EQ(fromFile.recording.warnings, fromText.recording.warnings);
+  ASSERT_EQ(fromFile.recording.warnings.size(), 1U);
+  ASSERT_EQ(fromFile.recording.cards.size(), 1U);
+  EXPECT_EQ(fromFile.recording.cards[0].events.size(), fromText.recording.cards[0].events.size());
+  EXPECT_EQ(fromFile.recording.lengthUs, fromText.recording.lengthUs);
+
+  // A line that never ends stops the reading at its bound, in a file as in a text.
+  const TextFile endless("endless.jsonl", kHeader + "\n{\"note\":\"" + std::string(3 << 20, 'x'));
+  EXPECT_EQ(cardsim::replay::ReadRecordingFile(endless.Path()).error,
+            endless.Path() + ":2: the line is longer than 1048576 bytes");
+  const TextFile empty("empty.jsonl", "");
+  EXPECT_EQ(cardsim::replay::ReadRecordingFile(empty.Path()).error,
+            empty.Path() + ":1: the file is empty; a recording starts with its header");
+}
+
+TEST(RecordingTest, TheRecordersNotesAreKeptWithTheirLines) {
+  const cardsim::replay::LoadedRecording loaded = ParseRecording(kEveryOperation, "rec");
+  ASSERT_EQ(loaded.notes.size(), 1U);
+  EXPECT_EQ(loaded.notes[0].note.text, "recording ended: the disk is full");
+  EXPECT_EQ(loaded.notes[0].note.atUs, 800000);
+  EXPECT_EQ(loaded.notes[0].line, 20U);
 }
 
 TEST(RecordingTest, ARecordingIsToldFromAScenarioByItsFirstLine) {

@@ -1,0 +1,17 @@
+#pragma once
+
+// cardctl's commands on a recording's file besides its check. Each prints its answer on standard
+// output and a problem as one line on standard error; false when there was one.
+
+#include <string>
+
+#include "sim/replay/Recording.h"
+
+// `cardctl summary FILE`.
+bool Summarize(const std::string& path);
+// `cardctl cut FILE FROM TO OUT`, FROM and TO in seconds from the recording's start.
+bool Cut(const std::string& path, const std::string& from, const std::string& to,
+         const std::string& out);
+// What `cardctl check` says of a recording besides its first line: the reader's warnings and the
+// recorder's notes.
+void PrintWarningsAndNotes(const std::string& path, const cardsim::replay::LoadedRecording& loaded);
