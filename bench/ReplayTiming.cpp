@@ -1,7 +1,7 @@
-// A timed run: the bank replays a recording of a periodic card at speed 1 while a thread waits on
-// the card as the panel's worker does, and the gaps between the interrupts it takes are set
-// against the recorded gaps. Prints the median and worst error, and how many were lost. Natively
-// and under Wine, about 5 s.
+// A timed run of clock timing: the bank replays a recording of a periodic card at speed 1, each
+// interrupt at its recorded time from the start, while a thread waits on the card as the panel's
+// worker does, and the gaps between the interrupts it takes are set against the recorded gaps.
+// Prints the median and worst error, and how many were lost. Natively and under Wine, about 5 s.
 
 #include <algorithm>
 #include <chrono>
@@ -65,7 +65,8 @@ int main() {
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / "replay-timing-periodic.jsonl";
   std::ofstream(file, std::ios::binary) << Recording();
-  const std::string loaded = cardsim::LoadScenarioText("replay = '" + file.string() + "'\n");
+  const std::string loaded =
+      cardsim::LoadScenarioText("replay = '" + file.string() + "'\nreplay_timing = 'clock'\n");
   const Clock::time_point start = Clock::now();
   std::filesystem::remove(file);
   if (!loaded.empty()) {

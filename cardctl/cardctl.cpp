@@ -12,7 +12,8 @@
 //   cardctl cut FILE FROM TO OUT     a recording of the seconds FROM to TO, with the discovery
 //
 // Exit code 0: done; 1: the bank refused the command or carried it out only in part (fewer
-// interrupts taken than asked, inputs no wait took), or the file is bad; 2: no bank reached,
+// interrupts taken than asked, inputs no wait took), the replay has divergences or the bank
+// replays none, or the file is bad; 2: no bank reached,
 // or no command given. The answer goes to standard output, a refusal or problem to standard
 // error, one line.
 
@@ -110,7 +111,10 @@ int Send(const std::string& line) {
       reply.lines.size() == 1 && reply.lines[0].starts_with(cardsim::control::kErrorPrefix);
   for (const std::string& answer : reply.lines) Print(refused ? stderr : stdout, answer);
   if (!reply.reached) return kNotReached;
-  return refused ? kRefused : kDone;
+  if (refused) return kRefused;
+  // A replay that diverges, or none at all, fails a script that asks.
+  const bool diverged = reply.lines.empty() || reply.lines.back() != "no divergence";
+  return line == "replay" && diverged ? kRefused : kDone;
 }
 
 // The commands cardctl carries out itself, without a bank.

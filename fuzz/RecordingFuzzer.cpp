@@ -6,6 +6,7 @@
 // the rest.
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "driver/KEVRA32.h"
+#include "driver/Operations.h"
 #include "driver/TALWDM.h"
 #include "recorder/EventLine.h"
 #include "sim/Bank.h"
@@ -76,45 +79,61 @@ void CheckWrittenAgain(std::string_view text) {
           "every call written reads back as the same line");
 }
 
-// A call the bank answers itself, as a card of its kind does; the replay checks its order.
-void MakeAnsweredByTheBank(const cardsim::replay::Call& call) {
-  const std::int32_t card = call.card;
-  if (call.op == "AbortRequest") AbortRequest(card);
-  if (call.op == "WDGInit") WDGInit(card);
-  if (call.op == "WDGHandleIRQ") WDGHandleIRQ(card, 0);
-  if (call.op == "WDGSetTimeout") WDGSetTimeout(card, 2000.0, 2.08333);
-  if (call.op == "WDGSetResetDuration") WDGSetResetDuration(card, 1.0, 2.08333);
-  if (call.op == "WDGStart") WDGStart(card);
-  if (call.op == "WDGStop") WDGStop(card);
-  if (call.op == "WDGPet") WDGPet(card);
+template <class Operation>
+bool Is(const cardsim::replay::Call& call) {
+  return call.operation == cardsim::replay::kIndexOf<Operation>;
+}
+
+// A call whose answer the panel does not use, made again.
+void MakeAgain(const cardsim::replay::Call& call) {
+  namespace ops = driver::operations;
+  const auto card = static_cast<std::int32_t>(call.on);
+  if (Is<ops::AbortRequest>(call)) AbortRequest(card);
+  if (Is<ops::WDGInit>(call)) WDGInit(card);
+  if (Is<ops::WDGHandleIRQ>(call)) WDGHandleIRQ(card, 0);
+  if (Is<ops::WDGSetTimeout>(call)) WDGSetTimeout(card, 2000.0, 2.08333);
+  if (Is<ops::WDGSetResetDuration>(call)) WDGSetResetDuration(card, 1.0, 2.08333);
+  if (Is<ops::WDGStart>(call)) WDGStart(card);
+  if (Is<ops::WDGStop>(call)) WDGStop(card);
+  if (Is<ops::WDGPet>(call)) WDGPet(card);
+  if (Is<ops::OutPortB>(call)) OutPortB(static_cast<std::uint32_t>(call.on), 0);
 }
 
 // The recorded call made again: the bank answers it as recorded.
 void CheckAnswer(const cardsim::replay::Call& call) {
-  if (call.op == "GetNumCards") {
+  namespace ops = driver::operations;
+  const auto card = static_cast<std::int32_t>(call.on);
+  if (Is<ops::GetNumCards>(call)) {
     Require(GetNumCards() == call.result, "GetNumCards answers as recorded");
-  } else if (call.op == "QueryCardInfo") {
+  } else if (Is<ops::QueryCardInfo>(call)) {
     std::uint8_t name[256];
     std::memset(name, 0x7F, sizeof name);
     std::uint32_t deviceId = 0;
     std::uint32_t base = 0;
     std::uint32_t nameSize = sizeof name;
     const std::uint32_t result =
-        QueryCardInfo(call.card, &deviceId, &base, &nameSize, reinterpret_cast<char*>(name));
+        QueryCardInfo(card, &deviceId, &base, &nameSize, reinterpret_cast<char*>(name));
     const cardsim::replay::QueryAnswer& answer = call.query;
     const auto written = static_cast<std::ptrdiff_t>(std::min(answer.name.size(), sizeof name));
     Require(result == call.result && deviceId == answer.deviceId && base == answer.base &&
                 nameSize == answer.nameSize &&
                 std::equal(answer.name.begin(), answer.name.begin() + written, name),
             "QueryCardInfo answers as recorded");
-  } else if (call.op == "WDGReadTemp") {
-    Require(WDGReadTemp(call.card) == call.result, "WDGReadTemp answers as recorded");
-  } else if (call.op == "WDGReadStatus") {
-    Require(WDGReadStatus(call.card) == call.result, "WDGReadStatus answers as recorded");
-  } else if (call.op == "EmergencyReboot") {
+  } else if (Is<ops::WDGReadTemp>(call)) {
+    const double temperature = WDGReadTemp(card);
+    Require(temperature == call.result || (std::isnan(temperature) && std::isnan(call.result)),
+            "WDGReadTemp answers as recorded");
+  } else if (Is<ops::WDGReadStatus>(call)) {
+    Require(WDGReadStatus(card) == call.result, "WDGReadStatus answers as recorded");
+  } else if (Is<ops::EmergencyReboot>(call)) {
     Require(EmergencyReboot() == call.result, "EmergencyReboot answers as recorded");
+  } else if (Is<ops::InPortB>(call)) {
+    // A recorded value wider than the port's 16 bits keeps its low ones.
+    const auto recorded = static_cast<std::uint16_t>(static_cast<std::int64_t>(call.result));
+    Require(InPortB(static_cast<std::uint32_t>(call.on)) == recorded,
+            "InPortB answers as recorded");
   } else {
-    MakeAnsweredByTheBank(call);
+    MakeAgain(call);
   }
 }
 

@@ -3,6 +3,7 @@
 // The bank's engine: the one bank, its lock, the clock's events and the scheduler that runs
 // them, and how a wait blocks and ends.
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <thread>
@@ -35,6 +36,7 @@ Bank& Bank::Get() {
     made->Load(StartingBank());
     // Its threads call Get(), which waits for this to return.
     OpenControlChannel();
+    AtProcessEnd([] { Get().WriteReplayReport(); });
     return made;
   }();
   return *bank;
@@ -73,11 +75,33 @@ Bank::Due Bank::NextDue() {
   return next;
 }
 
+std::optional<std::int64_t> Bank::NextDueUs() {
+  const Due card = NextDue();
+  const std::optional<std::int64_t> replayed = replay_ ? replay_->NextDueUs() : std::nullopt;
+  if (card.card == nullptr) return replayed;
+  return replayed && *replayed <= card.atUs ? *replayed : card.atUs;
+}
+
+std::optional<std::int64_t> Bank::DueFor(const Card& card) {
+  const std::optional<std::int64_t> own = card.NextDueUs();
+  const std::optional<std::int64_t> replayed = replay_ ? replay_->NextDueUs() : std::nullopt;
+  if (!own || !replayed) return own ? own : replayed;
+  return std::min(*own, *replayed);
+}
+
 void Bank::CatchUp() {
   const std::int64_t now = clock_.NowUs();
   caughtUpUs_ = now;
-  for (Due due = NextDue(); due.card != nullptr && due.atUs <= now; due = NextDue()) {
-    due.card->RunNextEvent(woken_);
+  for (;;) {
+    const Due due = NextDue();
+    const std::optional<std::int64_t> replayed = replay_ ? replay_->NextDueUs() : std::nullopt;
+    if (replayed && *replayed <= now && (due.card == nullptr || *replayed <= due.atUs)) {
+      RunReplayed();
+    } else if (due.card != nullptr && due.atUs <= now) {
+      due.card->RunNextEvent(woken_);
+    } else {
+      return;
+    }
   }
 }
 
@@ -93,13 +117,14 @@ void Bank::Reschedule() {
 }
 
 void Bank::RunScheduler() {
+  PreciseTimedWaits();
   Lock lock(*this);
   for (;;) {
     CatchUp();
     if (lock.WakeEnded()) continue;
-    const Due next = NextDue();
-    if (next.card != nullptr && !clock_.IsManual()) {
-      scheduleChanged_.wait_until(lock.Held(), Clock::RealTimePoint(next.atUs));
+    const std::optional<std::int64_t> next = NextDueUs();
+    if (next && !clock_.IsManual()) {
+      scheduleChanged_.wait_until(lock.Held(), Clock::RealTimePoint(*next));
     } else {
       scheduleChanged_.wait(lock.Held());
     }
@@ -122,14 +147,6 @@ Card* Bank::FindWatchdog(std::int32_t card) {
   return found;
 }
 
-const replay::Call* Bank::Replayed(std::string_view op, std::int32_t card) {
-  return replay_ ? replay_->Match(op, card, clock_.NowMs()) : nullptr;
-}
-
-void Bank::ReplayWait(std::string_view op, std::int32_t card, std::uint32_t groups) {
-  if (replay_) replay_->BeginWait(op, card, groups, clock_.NowMs());
-}
-
 std::uint32_t Bank::Block(Lock& lock, Card& card, const std::shared_ptr<Waiter>& waiter) {
   if (card.HasPending()) {
     card.Stats().WaitEnded(CardStats::WaitEnd::Refused);
@@ -139,11 +156,24 @@ std::uint32_t Bank::Block(Lock& lock, Card& card, const std::shared_ptr<Waiter>&
   const std::uint64_t load = loads_;
   card.AddWaiter(waiter);
   Taken(card, card.Storm(caughtUpUs_ / 1000, woken_));
+  // What falls due now, such as a replayed wait's ending, ends the wait just added.
+  CatchUp();
   // Told with the mutex free, so a watcher woken at once need not block on it straight away.
   lock.Unlock();
   pendingChanged_.notify_all();
   lock.Relock();
-  waiter->woken.wait(lock.Held(), [&] { return waiter->outcome != Waiter::Outcome::Pending; });
+  // A wait its own card's next event may end wakes itself then, so its thread is woken once,
+  // not by the scheduler woken first. Pending, so no load has replaced the card.
+  while (waiter->outcome == Waiter::Outcome::Pending) {
+    const std::optional<std::int64_t> due = clock_.IsManual() ? std::nullopt : DueFor(card);
+    if (due) {
+      waiter->woken.wait_until(lock.Held(), Clock::RealTimePoint(*due));
+    } else {
+      waiter->woken.wait(lock.Held());
+    }
+    CatchUp();
+    lock.WakeEnded();
+  }
   const bool aborted = waiter->outcome == Waiter::Outcome::Aborted;
   if (loads_ != load) return aborted ? driver::kAborted : 0;
   if (aborted) {
@@ -175,14 +205,6 @@ Card* Bank::AwaitPending(Lock& lock, std::int32_t card, int timeoutMs) {
     return found != nullptr && found->HasPending();
   });
   return Find(card);
-}
-
-void Bank::StartReplay(const ReplaySettings& settings, std::int64_t nowMs) {
-  replay_.reset();
-  if (!settings.recording) return;
-  replay_ = std::make_unique<replay::Replay>(settings, nowMs);
-  for (std::size_t card = 0; card < cards_.size(); ++card)
-    cards_[card].Replay(replay::Timeline(settings, card, nowMs));
 }
 
 std::uint32_t Bank::Fail(std::uint32_t error) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -92,6 +93,9 @@ class CARDSIM_API Bank {
   int LastWatchdogAction(std::int32_t card);
   // Lines for a person: where each card stands in the recording replayed, and the divergences.
   std::vector<std::string> DescribeReplay();
+  // At the process's end: the replay's verdict, into the file CARDSIM_REPLAY_REPORT names, if
+  // it names one and the bank replays. Every recorded call the panel did not make is in it.
+  void WriteReplayReport();
 
  private:
   // The bank's mutex, held. Each time it is released, the waits that ended meanwhile are woken,
@@ -128,6 +132,12 @@ class CARDSIM_API Bank {
     std::int64_t atUs;
   };
   Due NextDue();
+  // When the first timed thing falls due: a card's event, or the replay's.
+  std::optional<std::int64_t> NextDueUs();
+  // When the next event falls due that may end a wait on `card`: its own, or the replay's.
+  std::optional<std::int64_t> DueFor(const Card& card);
+  // Runs the replay's first due wait ending or event.
+  void RunReplayed();
   // Starts the scheduler thread, or tells it that something new is timed.
   void Reschedule();
   void RunScheduler();
@@ -140,11 +150,24 @@ class CARDSIM_API Bank {
   Card* AwaitPending(Lock& lock, std::int32_t card, int timeoutMs);
   // The watchdog card, or null with the caller's last error set.
   Card* FindWatchdog(std::int32_t card);
-  // The recorded call a replay answers this one with, or null: a divergence, or no replay.
-  const replay::Call* Replayed(std::string_view op, std::int32_t card);
-  void ReplayWait(std::string_view op, std::int32_t card, std::uint32_t groups);
+  // The replay's face (BankReplayCalls.cpp). The recorded call a replay answers the panel's
+  // call `Operation` on `on` (its card or port) with, or null: no replay, or a divergence, which
+  // the scenario model then answers as a card of its kind does by default.
+  template <class Operation>
+  const replay::Call* Recorded(std::int64_t on) {
+    return replay_ ? replay_->Answer<Operation>(on, caughtUpUs_) : nullptr;
+  }
+  template <class Operation>
+  const replay::Call* RecordedWait(std::int32_t card, std::uint32_t groups) {
+    return replay_ ? replay_->BeginWait<Operation>(card, groups, caughtUpUs_) : nullptr;
+  }
+  // The panel's wait on `card`, answered as `recorded`: 0, or the error it ends with.
+  std::uint32_t ReplayWait(Lock& lock, Card& card, const replay::Call& recorded,
+                           const std::shared_ptr<Waiter>& waiter);
+  // The panel's abort of the card's pending request (`aborted`: there was one).
+  void ReplayAbort(std::int32_t card, bool aborted);
   // Replays the recording from now, or nothing.
-  void StartReplay(const ReplaySettings& settings, std::int64_t nowMs);
+  void StartReplay(const ReplaySettings& settings);
   // Blocks the caller until the wait ends; 0, or the error that ended it.
   std::uint32_t Block(Lock& lock, Card& card, const std::shared_ptr<Waiter>& waiter);
   // A wait that fails before it blocks, counted as the card's.

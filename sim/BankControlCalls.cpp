@@ -39,8 +39,8 @@ void Bank::Load(const LoadedScenario& loaded) {
   portDriverMissing_ = loaded.scenario.portDriverMissing;
   rebootSucceeds_ = loaded.scenario.rebootSucceeds;
   rebootRequests_ = 0;
-  StartReplay(loaded.scenario.replay, now);
-  if (NextDue().card != nullptr) Reschedule();
+  StartReplay(loaded.scenario.replay);
+  if (NextDueUs()) Reschedule();
 }
 
 void Bank::UseManualClock() {
@@ -249,14 +249,6 @@ void Bank::StopTrace() {
 int Bank::RebootRequests() {
   const Lock lock(Enter());
   return rebootRequests_;
-}
-
-std::vector<std::string> Bank::DescribeReplay() {
-  const Lock lock(Enter());
-  if (!replay_) return {"the bank replays no recording"};
-  std::vector<const replay::Timeline*> timelines;
-  for (const Card& card : cards_) timelines.push_back(&*card.Timeline());
-  return replay_->Describe(timelines, clock_.NowMs());
 }
 
 int Bank::LastWatchdogAction(std::int32_t card) {

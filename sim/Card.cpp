@@ -76,14 +76,6 @@ bool Card::SetInputs(std::span<const std::uint8_t> bytes, std::int64_t nowMs, Wa
 }
 
 bool Card::Storm(std::int64_t nowMs, Wakeups& woken) {
-  if (timeline_ && timeline_->AsFastAsWaits()) {
-    // An event the wait does not take is lost; at most one lap of them, then the wait blocks.
-    for (std::size_t tries = timeline_->Size(); waiter_ != nullptr && tries > 0; --tries) {
-      if (timeline_->Next() == nullptr) return false;
-      if (RunRecorded(nowMs, woken)) return true;
-    }
-    return false;
-  }
   if (!settings_.irqStorm || waiter_ == nullptr) return false;
   if (!waiter_->changeOfStateOnly) return Interrupt(InterruptKind::Generic, nowMs, woken);
   CountUp(settings_.inputs);
@@ -129,10 +121,6 @@ std::optional<std::int64_t> Card::NextDueUs() const {
   };
   if (!lateWaits_.empty()) consider(true, EarliestLateWait(lateWaits_)->atMs * 1000);
   consider(TimeOutDue(), deadlineMs_ * 1000);
-  if (timeline_) {
-    const std::optional<std::int64_t> recorded = timeline_->NextDueMs();
-    consider(recorded.has_value(), recorded.value_or(0) * 1000);
-  }
   consider(settings_.irqPeriodUs > 0, nextIrqUs_);
   consider(settings_.inputPeriodMs > 0, nextInputMs_ * 1000);
   return due;
@@ -149,8 +137,6 @@ void Card::RunNextEvent(Wakeups& woken) {
     lateWaits_.erase(late);
   } else if (TimeOutDue() && deadlineMs_ * 1000 == *dueUs) {
     TimeOut(dueMs, woken);
-  } else if (timeline_ && timeline_->NextDueMs() == dueMs && dueMs * 1000 == *dueUs) {
-    RunRecorded(dueMs, woken);
   } else if (settings_.irqPeriodUs > 0 && nextIrqUs_ == *dueUs) {
     nextIrqUs_ += settings_.irqPeriodUs;
     Interrupt(InterruptKind::Generic, dueMs, woken);
@@ -171,30 +157,21 @@ void Card::TimeOut(std::int64_t nowMs, Wakeups& woken) {
     stats_.InterruptHandled();
     return;
   }
-  if (!timeline_) Interrupt(InterruptKind::Generic, nowMs, woken);
+  Interrupt(InterruptKind::Generic, nowMs, woken);
 }
 
-bool Card::RunRecorded(std::int64_t nowMs, Wakeups& woken) {
-  const replay::Event& event = *timeline_->Next();
-  timeline_->Advance();
-  switch (event.kind) {
-    case replay::Event::Kind::Interrupt:
-      return Interrupt(InterruptKind::Generic, nowMs, woken);
-    case replay::Event::Kind::Inputs:
-      if (event.inputs.size() == settings_.inputs.size()) settings_.inputs = event.inputs;
-      return Interrupt(InterruptKind::ChangeOfState, nowMs, woken);
-    case replay::Event::Kind::Failure:
-      // A failure is the answer to a wait: with none pending, the card's next wait gets it.
-      if (waiter_ == nullptr) {
-        FailWait(1, event.error);
-        return false;
-      }
-      waiter_->error = event.error;
-      End(std::move(waiter_), Waiter::Outcome::Failed, woken);
-      waiter_ = nullptr;
-      return true;
+bool Card::EndWait(const Waiter* which, const std::vector<std::uint8_t>* inputs,
+                   std::uint32_t error, std::int64_t nowMs, Wakeups& woken) {
+  if (waiter_ == nullptr || (which != nullptr && which != waiter_.get())) return false;
+  if (error != 0) {
+    waiter_->error = error;
+    End(std::move(waiter_), Waiter::Outcome::Failed, woken);
+    waiter_ = nullptr;
+    return true;
   }
-  return false;
+  if (inputs != nullptr && inputs->size() == settings_.inputs.size()) settings_.inputs = *inputs;
+  return Interrupt(inputs != nullptr ? InterruptKind::ChangeOfState : InterruptKind::Generic, nowMs,
+                   woken);
 }
 
 }  // namespace cardsim

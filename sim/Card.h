@@ -11,7 +11,6 @@
 
 #include "sim/CardStats.h"
 #include "sim/Scenario.h"
-#include "sim/replay/Timeline.h"
 #include "threading/Mutex.h"
 
 namespace cardsim {
@@ -73,10 +72,11 @@ class Card {
   // count up first); true when taken.
   bool Storm(std::int64_t nowMs, Wakeups& woken);
 
-  // From now on the card's interrupts, inputs and failed waits come from its recorded timeline
-  // alone: its watchdog's time-out raises none of its own.
-  void Replay(replay::Timeline timeline) { timeline_ = std::move(timeline); }
-  const std::optional<replay::Timeline>& Timeline() const { return timeline_; }
+  // Ends the pending wait `which` (null: whichever is pending), as a recorded one ended: with its
+  // interrupt (a change-of-state wait's with `inputs`, which become the card's when they fit) or
+  // failed with `error` (nonzero). False when it is not pending.
+  bool EndWait(const Waiter* which, const std::vector<std::uint8_t>* inputs, std::uint32_t error,
+               std::int64_t nowMs, Wakeups& woken);
 
   // Faults. The card's wait `nth` from now (1: the next) fails at once with `error`; 0: none.
   void FailWait(std::uint32_t nth, std::uint32_t error) {
@@ -125,8 +125,6 @@ class Card {
   };
 
   bool TimeOutDue() const { return running_ && !timedOut_; }
-  // Runs the timeline's next event; true when a wait took it.
-  bool RunRecorded(std::int64_t nowMs, Wakeups& woken);
   void TimeOut(std::int64_t nowMs, Wakeups& woken);
 
   CardSettings settings_;  // its inputs change as the card runs
@@ -148,8 +146,6 @@ class Card {
   std::int64_t waitDelayMs_;
   std::vector<LateWait> lateWaits_;  // interrupted, not yet completed
   CardStats stats_;
-
-  std::optional<replay::Timeline> timeline_;
 };
 
 }  // namespace cardsim

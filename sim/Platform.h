@@ -13,6 +13,15 @@ void ReportError(const std::string& line);
 // runs in an unloaded module (Windows: the DLL is pinned; elsewhere the bank is linked in).
 void KeepBankLoaded();
 
+// The calling thread's timed waits end as close to their deadline as the system can: on Linux
+// its timer slack (50 us by default) drops to 1 us. The bank's scheduler keeps recorded times
+// with it.
+void PreciseTimedWaits();
+
+// Runs `run` once as the process ends normally: at exit, or on Windows when the process
+// unloads cardsim.dll, after its other threads have gone.
+void AtProcessEnd(void (*run)());
+
 // With CARDSIM_CONTROL=NAME in the environment, opens the control channel NAME on threads of
 // the bank's own (control/PipeServer.cpp); without it, or off Windows, nothing.
 void OpenControlChannel();

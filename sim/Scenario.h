@@ -34,10 +34,16 @@ struct Recording;
 }
 
 // A recorded session the bank replays; the scenario's cards are the recording's.
+// How a replay times what the cards did. Calls: each wait returns as its recorded counterpart
+// did, that long after the panel began it. Clock: each event at its recorded time from the
+// replay's start, lost when no wait is pending then.
+enum class ReplayTiming { Calls, Clock };
+
 struct ReplaySettings {
   std::shared_ptr<const replay::Recording> recording;  // none: the bank replays nothing
-  double speed = 1;   // 2: twice as fast; 0: each wait takes the card's next event at once
-  bool loop = false;  // after the recording's last event, its events start over
+  ReplayTiming timing = ReplayTiming::Calls;
+  double speed = 1;   // 2: twice as fast; 0 (calls timing only): every wait returns at once
+  bool loop = false;  // after the recording's end, its calls and events start over
 };
 
 struct Scenario {

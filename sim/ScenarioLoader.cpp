@@ -189,7 +189,8 @@ Check ReadCard(const toml::table& table, std::uint32_t line, CardSettings& card)
 }
 
 bool IsReplayKey(std::string_view name) {
-  return name == "replay" || name == "replay_speed" || name == "replay_loop";
+  return name == "replay" || name == "replay_timing" || name == "replay_speed" ||
+         name == "replay_loop";
 }
 
 // A replay's keys: `path` gets the recording's file as written. A replay takes its cards and its
@@ -210,6 +211,13 @@ Check ReadReplayKeys(const toml::table& root, ReplaySettings& replay, std::strin
       } else {
         replay.speed = *speed;
       }
+    } else if (name == "replay_timing") {
+      const std::optional<std::string_view> timing = node.value<std::string_view>();
+      if (timing == "calls" || timing == "clock") {
+        replay.timing = timing == "calls" ? ReplayTiming::Calls : ReplayTiming::Clock;
+      } else {
+        problem = Problem{LineOf(node), "'replay_timing' must be \"calls\" or \"clock\""};
+      }
     } else if (name == "replay_loop") {
       problem = ReadBool(node, name, replay.loop);
     } else {
@@ -218,6 +226,11 @@ Check ReadReplayKeys(const toml::table& root, ReplaySettings& replay, std::strin
     }
     if (!problem && !file) problem = Problem{LineOf(node), Quoted(name) + " needs a 'replay'"};
     if (problem) return problem;
+  }
+  // A clock replay at speed 0 would raise every event at its start.
+  if (replay.timing == ReplayTiming::Clock && replay.speed == 0) {
+    return Problem{LineOf(*root.get("replay_speed")),
+                   "'replay_speed' 0 goes with \"calls\" timing only"};
   }
   return {};
 }

@@ -1,14 +1,17 @@
 #pragma once
 
-// A recording of a session with the driver, as replay needs it: the window's calls in the order
-// they were made, and each card's events on its own timeline. Times are microseconds from the
-// recording's start.
+// A recording of a session with the driver, as replay needs it: every call in the order it was
+// made, each card's waits apart, and each card's events on its own timeline. Times are
+// microseconds from the recording's start.
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "driver/Operations.h"
 #include "sim/replay/RecordingReader.h"
 
 namespace cardsim::replay {
@@ -21,42 +24,63 @@ struct QueryAnswer {
   std::vector<std::uint8_t> name;
 };
 
-// A call other than a wait or a port access, made on the window's thread.
+// Where an operation stands in driver::kOperations: the replay's key for it, so a call is named
+// by its operation's type, never by a string.
+template <class Operation>
+constexpr std::size_t OperationIndex() {
+  for (std::size_t index = 0; index < std::size(driver::kOperations); ++index) {
+    if (driver::kOperations[index].name == Operation::kName) return index;
+  }
+  return std::size(driver::kOperations);
+}
+
+template <class Operation>
+inline constexpr std::size_t kIndexOf = OperationIndex<Operation>();
+
+// The same for an operation as code that does not know its type sees it.
+constexpr std::size_t OperationIndex(const driver::Description& operation) {
+  for (std::size_t index = 0; index < std::size(driver::kOperations); ++index) {
+    if (driver::kOperations[index].name == operation.name) return index;
+  }
+  return std::size(driver::kOperations);
+}
+
+// A call as it was recorded: what it was made on, when, and what it answered.
 struct Call {
-  std::string op;
-  std::int32_t card = -1;  // -1 for the operations without one
+  std::size_t operation = 0;  // its index in driver::kOperations
+  std::int64_t on = -1;       // its card, or its port; -1 for the operations with neither
   std::uint32_t line = 0;
   std::int64_t callUs = 0;
-  double result = 0;  // every operation's result fits a double exactly
-  QueryAnswer query;  // QueryCardInfo only
+  std::int64_t returnUs = 0;
+  double result = 0;                // every operation's result fits a double exactly
+  std::uint32_t lastError = 0;      // a failed wait's
+  std::uint32_t groups = 0;         // COSWaitForIRQ only
+  std::vector<std::uint8_t> bytes;  // a successful COSWaitForIRQ's data
+  QueryAnswer query;                // QueryCardInfo only
+
+  std::string_view Name() const { return driver::kOperations[operation].name; }
+  bool IsWait() const { return driver::kOperations[operation].call == driver::Call::Waits; }
 };
 
-// A wait as it was made on the card.
-struct Wait {
-  std::string op;            // WaitForIRQ or COSWaitForIRQ
-  std::uint32_t groups = 0;  // COSWaitForIRQ only
-  std::uint32_t line = 0;
-  std::int64_t callUs = 0;
-};
-
-// What a card did at a moment: the return of a successful wait (an interrupt; a change-of-state
-// wait's with its bytes) or of a wait that failed with a driver error.
+// What a card did at a moment, for clock timing: the return of a successful wait (an interrupt;
+// a change-of-state wait's with its bytes) or of a wait that failed with a driver error.
 struct Event {
   enum class Kind { Interrupt, Inputs, Failure };
   Kind kind = Kind::Interrupt;
   std::int64_t atUs = 0;
   std::vector<std::uint8_t> inputs;  // Inputs
   std::uint32_t error = 0;           // Failure
+  std::uint32_t line = 0;
 };
 
 struct RecordedCard {
-  std::vector<Wait> waits;    // in the order they were made
+  std::vector<Call> waits;    // in the order they were made
   std::vector<Event> events;  // in time order
 };
 
 struct Recording {
   std::string started;                // the header's wall-clock start, as written
-  std::vector<Call> calls;            // in the order they were made
+  std::vector<Call> calls;            // every call but the waits, in the order they were made
   std::vector<RecordedCard> cards;    // one per card GetNumCards first answered
   bool portDriverMissing = false;     // a port read answered 0xAA55
   std::int64_t lengthUs = 0;          // the last return in the recording

@@ -48,21 +48,63 @@ std::vector<std::uint8_t> Bytes(const recording::Event& event) {
   return {bytes.begin(), bytes.end()};
 }
 
+template <class Operation>
+bool Is(const Call& call) {
+  return call.operation == kIndexOf<Operation>;
+}
+
+// What the call was made on: its card, its port, or nothing.
+std::int64_t TargetOf(const recording::Event& event) {
+  for (std::size_t index = 0; index < event.operation->parameters.size(); ++index) {
+    const driver::Role role = event.operation->parameters[index].role;
+    if (role == driver::Role::Card || role == driver::Role::Port)
+      return event.inputs[index].integer;
+  }
+  return -1;
+}
+
+Call CallOf(const recording::Event& event, std::uint32_t line) {
+  Call call;
+  call.operation = OperationIndex(*event.operation);
+  call.on = TargetOf(event);
+  call.line = line;
+  call.callUs = event.callUs;
+  call.returnUs = event.returnUs;
+  call.result = Result(event);
+  if (call.IsWait() && event.result.integer == 0) call.lastError = event.lastError;
+  if (Is<driver::operations::COSWaitForIRQ>(call)) {
+    call.groups = static_cast<std::uint32_t>(Input(event, "groups"));
+    if (event.result.integer != 0) call.bytes = Bytes(event);
+  }
+  if (Is<driver::operations::QueryCardInfo>(call)) {
+    call.query = {Output(event, "deviceId"), Output(event, "base"), Output(event, "nameSize"),
+                  Bytes(event)};
+  }
+  return call;
+}
+
 // Collects the calls into a recording.
 class Builder {
  public:
   std::string Add(const recording::Event& event, std::uint32_t line) {
     lengthUs_ = std::max(lengthUs_, event.returnUs);
-    const std::string_view op = event.operation->name;
-    if (op == "InPortB") {
-      portDriverMissing_ = portDriverMissing_ || event.result.integer == kPortDriverMissing;
-    } else if (op == "OutPortB") {
-      // The bank keeps the ports itself.
-    } else if (event.operation->call == driver::Call::Waits) {
-      AddWait(op, event, line);
-    } else {
-      return AddCall(op, event, line);
+    Call call = CallOf(event, line);
+    if (call.IsWait()) {
+      AddWait(std::move(call));
+      return {};
     }
+    if (Is<driver::operations::InPortB>(call)) {
+      portDriverMissing_ = portDriverMissing_ || call.result == kPortDriverMissing;
+    }
+    if (Is<driver::operations::GetNumCards>(call) && !cardCount_) {
+      const auto count = static_cast<std::uint32_t>(call.result);
+      if (count > kMostCards) {
+        return "GetNumCards answers " + std::to_string(count) + "; the bank replays at most " +
+               std::to_string(kMostCards) + " cards";
+      }
+      cardCount_ = count;
+    }
+    calls_.push_back(std::move(call));
     return {};
   }
 
@@ -92,43 +134,17 @@ class Builder {
   }
 
  private:
-  void AddWait(std::string_view op, const recording::Event& event, std::uint32_t line) {
-    const bool changeOfState = op == "COSWaitForIRQ";
-    const auto groups = changeOfState ? static_cast<std::uint32_t>(Input(event, "groups")) : 0;
-    RecordedCard& recorded = cards_[static_cast<std::int32_t>(Input(event, "card"))];
-    recorded.waits.push_back({std::string(op), groups, line, event.callUs});
-    if (event.result.integer != 0) {
+  void AddWait(Call wait) {
+    RecordedCard& recorded = cards_[static_cast<std::int32_t>(wait.on)];
+    if (wait.result != 0) {
+      const bool changeOfState = Is<driver::operations::COSWaitForIRQ>(wait);
       recorded.events.push_back({changeOfState ? Event::Kind::Inputs : Event::Kind::Interrupt,
-                                 event.returnUs, Bytes(event), 0});
-    } else if (event.lastError != driver::kAborted && event.lastError != driver::kAlreadyPending) {
-      recorded.events.push_back({Event::Kind::Failure, event.returnUs, {}, event.lastError});
+                                 wait.returnUs, wait.bytes, 0, wait.line});
+    } else if (wait.lastError != driver::kAborted && wait.lastError != driver::kAlreadyPending) {
+      recorded.events.push_back(
+          {Event::Kind::Failure, wait.returnUs, {}, wait.lastError, wait.line});
     }
-  }
-
-  std::string AddCall(std::string_view op, const recording::Event& event, std::uint32_t line) {
-    const std::size_t card = IndexOf(*event.operation, "card");
-    Call call{std::string(op),
-              card < event.operation->parameters.size()
-                  ? static_cast<std::int32_t>(event.inputs[card].integer)
-                  : -1,
-              line,
-              event.callUs,
-              Result(event),
-              {}};
-    if (op == "QueryCardInfo") {
-      call.query = {Output(event, "deviceId"), Output(event, "base"), Output(event, "nameSize"),
-                    Bytes(event)};
-    }
-    if (op == "GetNumCards" && !cardCount_) {
-      const auto count = static_cast<std::uint32_t>(event.result.integer);
-      if (count > kMostCards) {
-        return "GetNumCards answers " + std::to_string(count) + "; the bank replays at most " +
-               std::to_string(kMostCards) + " cards";
-      }
-      cardCount_ = count;
-    }
-    calls_.push_back(std::move(call));
-    return {};
+    recorded.waits.push_back(std::move(wait));
   }
 
   std::vector<Call> calls_;

@@ -1,16 +1,19 @@
 #pragma once
 
-// A replay's check of what the panel asks against what the recording holds. The window's calls
-// are matched in the order they were recorded, each card's waits in the order they were made on
-// it. A call the recording does not hold, or one that passes recorded calls by, is a divergence:
-// what was asked, when, and what the recording held there. Not thread-safe: the bank's mutex
-// guards it.
+// A replay's answers to the panel's calls, and its verdict. The k-th call of an operation on a
+// card or a port answers as the k-th recorded one; a call the recording does not hold is a
+// divergence, and so is a recorded call the panel never makes. How waits end depends on the
+// timing: with calls timing each replayed wait ends as its recorded one did, that long after it
+// began; with clock timing each card's recorded events fall due on their own, from the replay's
+// start. Not thread-safe: the bank's mutex guards it.
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
-#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sim/Scenario.h"
@@ -19,31 +22,91 @@
 
 namespace cardsim::replay {
 
+// Something the bank is to do to a card now: end a wait as a recorded one ended.
+struct Due {
+  std::int32_t card = 0;
+  const void* wait = nullptr;  // the replayed wait it ends; null: whichever wait is pending
+  Event::Kind kind = Event::Kind::Interrupt;
+  const std::vector<std::uint8_t>* inputs = nullptr;  // Inputs
+  std::uint32_t error = 0;                            // Failure
+  std::uint32_t line = 0;                             // the recorded call's or event's
+  std::int64_t atUs = 0;                              // when it fell due
+};
+
 class Replay {
  public:
-  Replay(const ReplaySettings& settings, std::int64_t startMs);
+  Replay(const ReplaySettings& settings, std::int64_t startUs);
 
-  // The recorded call that the panel's call `op` on `card` (-1: none) replays, or null when the
-  // recording holds none: the bank then answers as a card of its kind does by default.
-  const Call* Match(std::string_view op, std::int32_t card, std::int64_t nowMs);
-  // A wait begun on the card; a change-of-state wait with its group count.
-  void BeginWait(std::string_view op, std::int32_t card, std::uint32_t groups, std::int64_t nowMs);
+  ReplayTiming Timing() const { return settings_.timing; }
 
-  // Lines for a person: the replay, each card's place in its recording (`timelines`, one per
-  // card), and the divergences.
-  std::vector<std::string> Describe(const std::vector<const Timeline*>& timelines,
-                                    std::int64_t nowMs) const;
+  // The recorded call the panel's call answers as, or null when the recording holds none (a
+  // divergence): the bank then answers by default. Past a port's recorded reads, its last one
+  // stands.
+  template <class Operation>
+  const Call* Answer(std::int64_t on, std::int64_t nowUs) {
+    return Answer(kIndexOf<Operation>, on, nowUs);
+  }
+  // The same for a wait begun on the card.
+  template <class Operation>
+  const Call* BeginWait(std::int32_t card, std::uint32_t groups, std::int64_t nowUs) {
+    return BeginWait(kIndexOf<Operation>, card, groups, nowUs);
+  }
+
+  // Calls timing: the recorded wait `recorded` is replayed by the panel's wait `wait`, pending
+  // from `nowUs`; it ends as the recorded one did, after as long, unless that one was aborted.
+  void Pending(std::int32_t card, const Call& recorded, const void* wait, std::int64_t nowUs);
+  // The replayed wait has returned, however it ended.
+  void Ended(std::int32_t card, const void* wait);
+  // The card's pending request was aborted by the panel.
+  void Aborted(std::int32_t card, std::int64_t nowUs);
+  // The panel's wait was refused for a request pending, where the recorded one was not.
+  void Refused(std::int32_t card, const Call& recorded, std::int64_t nowUs);
+
+  // When the next wait ending or event falls due, if any.
+  std::optional<std::int64_t> NextDueUs() const;
+  // Takes the first one due by `nowUs`; false when none is.
+  bool TakeDue(std::int64_t nowUs, Due& due);
+  // Clock timing: the event came with no wait pending, and was lost.
+  void Lost(const Due& due);
+
+  // Lines for a person: the replay, each card's place in the recording, and the divergences.
+  // `final`: the panel is gone, so every recorded call it did not make is one.
+  std::vector<std::string> Describe(std::int64_t nowUs, bool final) const;
 
  private:
-  void Diverge(std::int64_t nowMs, const std::string& text);
-  std::string Seconds(std::int64_t nowMs) const;
+  struct Queue {
+    std::vector<const Call*> recorded;
+    std::size_t asked = 0;
+  };
+  struct PendingWait {
+    const Call* recorded;
+    const void* wait;
+    std::int64_t beganUs;
+    std::optional<std::int64_t> dueUs;  // none: it waits for the panel to abort it
+  };
+  using Key = std::pair<std::size_t, std::int64_t>;  // operation, card or port
+
+  const Call* Answer(std::size_t operation, std::int64_t on, std::int64_t nowUs);
+  const Call* BeginWait(std::size_t operation, std::int32_t card, std::uint32_t groups,
+                        std::int64_t nowUs);
+  // The next recorded call of the queue, counted as asked; null past its end.
+  const Call* Take(Queue& queue) const;
+  // The card a recorded call belongs to: its own, or the one whose ports it reaches; -1: none.
+  std::int64_t CardOf(const Call& call) const;
+  void Diverge(std::int64_t nowUs, const std::string& text);
+  std::vector<std::string> Unmade() const;
+  // How many of the queue's recorded calls have been answered: asked, and ended if a wait.
+  std::size_t Answered(const Queue& queue) const;
+  std::string CardLine(std::int64_t card, std::int64_t nowUs) const;
+  std::string SinceStart(std::int64_t nowUs) const;
 
   std::shared_ptr<const Recording> recording_;
   ReplaySettings settings_;
-  std::int64_t startMs_;
-  std::size_t nextCall_ = 0;
-  std::size_t callsMatched_ = 0;
-  std::vector<std::size_t> waitsBegun_;  // per card
+  std::int64_t startUs_;
+  std::map<Key, Queue> queues_;
+  std::vector<std::uint32_t> bases_;                 // per card, from its recorded query
+  std::vector<std::optional<PendingWait>> pending_;  // per card, calls timing
+  std::vector<Timeline> timelines_;                  // per card, clock timing
   std::vector<std::string> divergences_;
   std::size_t divergencesDropped_ = 0;
 };
@@ -51,8 +114,5 @@ class Replay {
 // A recorded answer of QueryCardInfo, written to the caller's outputs as the driver wrote them.
 std::uint32_t AnswerQuery(const Call& call, std::uint32_t* deviceId, std::uint32_t* base,
                           std::uint32_t* nameSize, char* name);
-
-// "WDGReadTemp(3)", "GetNumCards()".
-std::string CallName(std::string_view op, std::int32_t card);
 
 }  // namespace cardsim::replay

@@ -14,9 +14,11 @@ namespace {
 
 CardSettings CardOf(const replay::Recording& recording, std::int32_t card) {
   CardSettings settings;
-  const auto query = std::find_if(
-      recording.calls.begin(), recording.calls.end(),
-      [&](const replay::Call& call) { return call.op == "QueryCardInfo" && call.card == card; });
+  const auto query =
+      std::find_if(recording.calls.begin(), recording.calls.end(), [&](const replay::Call& call) {
+        return call.operation == replay::kIndexOf<driver::operations::QueryCardInfo> &&
+               call.on == card;
+      });
   if (query == recording.calls.end()) {
     settings.queryFails = true;  // nothing recorded says what the card is
     return settings;

@@ -4,18 +4,17 @@
 
 namespace cardsim::replay {
 
-Timeline::Timeline(const ReplaySettings& settings, std::size_t card, std::int64_t startMs)
+Timeline::Timeline(const ReplaySettings& settings, std::size_t card, std::int64_t startUs)
     : recording_(settings.recording),
       card_(card),
       speed_(settings.speed),
       loop_(settings.loop && recording_->lengthUs > 0),
-      startMs_(startMs) {}
+      startUs_(startUs) {}
 
-std::optional<std::int64_t> Timeline::NextDueMs() const {
+std::optional<std::int64_t> Timeline::NextDueUs() const {
   const Event* next = Next();
-  if (next == nullptr || AsFastAsWaits()) return std::nullopt;
-  const double atUs = static_cast<double>(lapUs_ + next->atUs) / speed_;
-  return startMs_ + static_cast<std::int64_t>(std::ceil(atUs / 1000));
+  if (next == nullptr) return std::nullopt;
+  return startUs_ + std::llround(static_cast<double>(lapUs_ + next->atUs) / speed_);
 }
 
 const Event* Timeline::Next() const { return next_ < Size() ? &events()[next_] : nullptr; }

@@ -1,7 +1,8 @@
 #pragma once
 
-// One card's recorded events on the bank's clock: when the next one falls due, at the replay's
-// speed, from the replay's start. Not thread-safe: the bank's mutex guards it with its card.
+// One card's recorded events on the bank's clock, for clock timing: when the next one falls
+// due, at the replay's speed, from the replay's start, to the microsecond. Not thread-safe: the
+// bank's mutex guards it with the replay.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,12 +16,10 @@ namespace cardsim::replay {
 
 class Timeline {
  public:
-  Timeline(const ReplaySettings& settings, std::size_t card, std::int64_t startMs);
+  Timeline(const ReplaySettings& settings, std::size_t card, std::int64_t startUs);
 
-  // Speed 0: each wait takes the next event at once, whenever it begins.
-  bool AsFastAsWaits() const { return speed_ == 0; }
-  // When the next event falls due; none at speed 0 or past the end.
-  std::optional<std::int64_t> NextDueMs() const;
+  // When the next event falls due; none past the end.
+  std::optional<std::int64_t> NextDueUs() const;
   // The next event, or null past the end; Advance() passes it (a loop starts over).
   const Event* Next() const;
   void Advance();
@@ -35,7 +34,7 @@ class Timeline {
   std::size_t card_;
   double speed_;
   bool loop_;
-  std::int64_t startMs_;
+  std::int64_t startUs_;
   std::size_t next_ = 0;
   std::int64_t lapUs_ = 0;  // the recording's length times the laps done
   std::size_t passed_ = 0;

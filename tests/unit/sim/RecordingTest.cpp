@@ -45,10 +45,10 @@ TEST(RecordingTest, EveryOperationTheRecorderWritesIsRead) {
   const cardsim::replay::Recording& recording = loaded.recording;
   EXPECT_EQ(recording.started, "2026-12-21T04:10:00.123Z");
   ASSERT_EQ(recording.cards.size(), 4U);
-  EXPECT_EQ(recording.calls.size(), 13U) << "every call but the waits and the ports";
-  EXPECT_EQ(recording.calls.front().op, "WDGInit") << "in the order they were made";
+  EXPECT_EQ(recording.calls.size(), 15U) << "every call but the waits";
+  EXPECT_EQ(recording.calls.front().Name(), "WDGInit") << "in the order they were made";
   const auto query = std::find_if(recording.calls.begin(), recording.calls.end(),
-                                  [](const auto& call) { return call.op == "QueryCardInfo"; });
+                                  [](const auto& call) { return call.Name() == "QueryCardInfo"; });
   ASSERT_NE(query, recording.calls.end());
   EXPECT_EQ(query->query.deviceId, 28672U);
   EXPECT_EQ(query->query.nameSize, 13U);
@@ -250,6 +250,7 @@ TEST(RecordingTest, AScenarioReplaysARecordingFromItsOwnFolder) {
   EXPECT_TRUE(loaded.scenario.cards[1].queryFails) << "a card no query of the recording names";
   EXPECT_EQ(loaded.scenario.replay.speed, 0.0);
   EXPECT_TRUE(loaded.scenario.replay.loop);
+  EXPECT_EQ(loaded.scenario.replay.timing, cardsim::ReplayTiming::Calls) << "the default";
 
   const TextFile bad("bad.jsonl", RecordingOf({CallLine("Frob", 0, 0)}));
   const std::string badName = std::filesystem::path(bad.Path()).filename().string();
@@ -268,6 +269,10 @@ TEST(RecordingTest, TheReplayKeysGoAlone) {
       {"replay = 'r'\nreplay_speed = 'fast'\n",
        "s.toml:2: 'replay_speed' must be a number in 0..1000"},
       {"replay = 'r'\nreplay_loop = 1\n", "s.toml:2: 'replay_loop' must be true or false"},
+      {"replay = 'r'\nreplay_timing = 'wall'\n",
+       "s.toml:2: 'replay_timing' must be \"calls\" or \"clock\""},
+      {"replay = 'r'\nreplay_timing = 'clock'\nreplay_speed = 0\n",
+       "s.toml:3: 'replay_speed' 0 goes with \"calls\" timing only"},
       {"replay = 'r'\nport_driver_missing = true\n",
        "s.toml:2: 'port_driver_missing' does not go with 'replay': the recording holds the bank"},
       {"replay = 'r'\n[[card]]\ndevice_id = 1\nbase = 2\n",

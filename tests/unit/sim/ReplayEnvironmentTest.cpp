@@ -18,15 +18,15 @@ TEST(ReplayEnvironmentTest, TheBankIsTheOneTheRecordingCardsimReplayNamesWasMade
   EXPECT_EQ(watchdog.base, 0x300U);
   const std::vector<std::string> replay = cardsim::DescribeReplay();
   ASSERT_FALSE(replay.empty());
-  EXPECT_EQ(replay.front().rfind("replaying the recording started 2026-12-21T04:10:00.123Z at "
-                                 "speed 1, ",
+  EXPECT_EQ(replay.front().rfind("replaying the recording started 2026-12-21T04:10:00.123Z, each "
+                                 "call as recorded, at speed 1, ",
                                  0),
             0U);
   EXPECT_EQ(replay.back(), "no divergence");
 }
 
 TEST(ReplayEnvironmentTest, OnTheRealClockTheRecordedInterruptsCome) {
-  BlockingCall wait = StartWait(0);  // the sample's first interrupt comes 1.5 s in
+  BlockingCall wait = StartWait(0);  // the sample's first wait returned 0.5 s after it began
   EXPECT_EQ(wait.Get().value, 1U);
 }
 

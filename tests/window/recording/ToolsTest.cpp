@@ -138,10 +138,12 @@ TEST_F(RecordingToolsTest, CheckSummaryAndCutOfARecordingOfTheWindowAndTheCutRep
             std::string::npos)
       << cutShort.out;
 
-  // From the change-of-state wait's call to the end: the discovery and that part.
-  const std::size_t wait = recording.find("\"op\":\"COSWaitForIRQ\"");
-  ASSERT_NE(wait, std::string::npos);
-  const std::size_t callAt = recording.find("\"call_us\":", wait) + 10;
+  // From the choice of the change-of-state card to the end: the discovery and that part. The
+  // choice is the session's first write, the card's acknowledgement as its view is shown.
+  const std::size_t chosen = recording.find("\"op\":\"OutPortB\"");
+  ASSERT_NE(chosen, std::string::npos);
+  ASSERT_LT(chosen, recording.find("\"op\":\"COSWaitForIRQ\""));
+  const std::size_t callAt = recording.find("\"call_us\":", chosen) + 10;
   const double from = std::stod(recording.substr(callAt, 20)) / 1e6 - 0.001;
   const Outcome cut =
       Cardctl("cut \"" + recording_ + "\" " + std::to_string(from) + " 100000 \"" + cut_ + "\"");

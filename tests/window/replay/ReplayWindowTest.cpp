@@ -21,8 +21,8 @@ constexpr const char* kHeader =
     R"("TALWDM":"C:\\windows\\system32\\TALWDM.dll","KEVRA32":"C:\\windows\\system32\\KEVRA32.dll"})"
     "\n";
 
-// Three cards; "Detect Generic IRQs" clicked within the first four seconds takes two
-// interrupts; then one "Read Temp" and one "Read Status" on the watchdog card.
+// Three cards; "Detect Generic IRQs" takes two interrupts, 3 s and 0.3 s after its waits began;
+// then one "Read Temp" and one "Read Status" on the watchdog card.
 const std::string kRecording =
     std::string(kHeader) +
     R"({"op":"GetNumCards","thread":9,"call_us":10,"return_us":12,"result":3}
@@ -73,17 +73,20 @@ TEST_F(ReplayWindowTest, TheWindowShowsWhatTheRecordingHoldsAndAClickMoreIsADive
   window_->Click("Read Status");
   EXPECT_TRUE(window_->AwaitLabel("1A3"));
   std::string replay = Replay();
-  EXPECT_NE(replay.find("calls: 7 of 7 replayed; next none\n"), std::string::npos) << replay;
-  EXPECT_NE(replay.find("card 0: 2 of 2 events passed, 3 of 3 waits begun\n"), std::string::npos)
+  EXPECT_NE(replay.find("card 0: 3 of 4 recorded calls answered; WaitForIRQ(0) (line 11) "
+                        "pending, which waits for the panel to abort\n"),
+            std::string::npos)
       << replay;
+  EXPECT_NE(replay.find("\ntotal: 9 of 10 recorded calls answered\n"), std::string::npos) << replay;
   EXPECT_TRUE(replay.ends_with("no divergence\n")) << replay;
 
   window_->Click("Read Temp");
   EXPECT_TRUE(window_->AwaitLabel("0")) << "a card of its kind reads 0 by default";
   replay = Replay();
   EXPECT_NE(replay.find("1 divergence:\nat "), std::string::npos) << replay;
-  EXPECT_TRUE(replay.ends_with(
-      " s: asked WDGReadTemp(2), which the recording does not hold after its last call\n"))
+  EXPECT_TRUE(
+      replay.ends_with(" s: the panel asked WDGReadTemp(2), which the recorded session "
+                       "asked only 1 time (the last at line 9)\n"))
       << replay;
 }
 

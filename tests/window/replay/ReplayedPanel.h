@@ -76,6 +76,9 @@ class ReplayedPanel {
 
   std::string Log() const { return TextOf(FirstOfClass(main_, "Edit")); }
 
+  // The text of every label, in the window's order, shown or not, each ended by '|'.
+  std::string Labels() const { return LabelsOf(main_); }
+
   void AwaitLogEnd(const std::string& end) const {
     EXPECT_TRUE(Eventually([&] { return Log().ends_with(end); })) << Log();
   }
@@ -83,5 +86,14 @@ class ReplayedPanel {
   void Close() const { PostMessageW(main_, WM_CLOSE, 0, 0); }
 
  private:
+  static std::string LabelsOf(HWND window) {
+    std::string labels;
+    for (HWND child : ChildrenOf(window)) {
+      if (_stricmp(ClassOf(child).c_str(), "Static") == 0) labels += TextOf(child) + "|";
+      labels += LabelsOf(child);
+    }
+    return labels;
+  }
+
   HWND main_;
 };

@@ -1,10 +1,12 @@
 // The round trip through the real window: IrqPanel.exe driven through the input queue on the
 // simulated bank, which the recorder loads as the maker's library; then the recording replayed
-// with the same clicks, with one click more and with one fewer.
+// with the same clicks at the recorded pace, slower, and with the first click late; and with
+// one click more and one fewer.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -29,9 +31,9 @@ base = 0x280
 name = "Generic"
 
 [[card]]
-device_id = 0x7A10
-base = 0x2A0
-name = "COS One"
+device_id = 0x7A20
+base = 0x2C0
+name = "COS Two"
 
 [[card]]
 device_id = 0x7B00
@@ -41,14 +43,24 @@ temperature = 36.5
 status = 0x1A3
 )";
 
-enum class Session { Recorded, Replayed, ReplayedWithAReadMore, ReplayedWithAReadFewer };
+// Which clicks a run makes: those of the recorded session, or one "Read Status" more, or one
+// "Read Temp" fewer.
+enum class Clicks { AsRecorded, AReadMore, AReadFewer };
+
+// When a run clicks: after what it awaits, this long before every click, and this long more
+// before the first.
+struct Pace {
+  const char* name;
+  DWORD beforeEveryClickMs = 0;
+  DWORD beforeFirstClickMs = 0;
+};
 
 // What the window showed at the end of a run.
 struct Shown {
-  std::vector<std::string> logs;  // every card's
-  bool temperatureShown = false;  // "36.5" after "Read Temp"
-  bool statusShown = false;       // "1A3" after "Read Status"
-  std::string replay;             // cardctl replay, before the close
+  std::vector<std::string> logs;     // every card's
+  std::vector<std::string> labels;   // every card's labels, that card selected
+  std::vector<std::string> awaited;  // the labels and read-outs the run waited for, as seen
+  Outcome replay;                    // cardctl replay, before the close
 };
 
 std::wstring ProgramFolder() {
@@ -60,56 +72,86 @@ std::wstring ProgramFolder() {
 }
 
 // One session, as a person would click it; in the recorded run cardctl raises what the cards do.
-Shown Drive(Session run, const std::wstring& program) {
+class Session {
+ public:
+  Session(const ReplayedPanel& window, bool recorded, Pace pace)
+      : window_(window), recorded_(recorded), pace_(pace) {}
+
+  void Click(const std::string& button) {
+    Sleep(pace_.beforeEveryClickMs + (clicks_++ == 0 ? pace_.beforeFirstClickMs : 0));
+    window_.Click(button);
+  }
+  void Cardctl(const std::string& command) const {
+    if (recorded_) {
+      EXPECT_EQ(::Cardctl(command).exitCode, 0U) << command;
+    }
+  }
+  void Await(const std::string& label, Shown& shown) const {
+    shown.awaited.push_back(window_.AwaitLabel(label) ? label : "no " + label);
+  }
+
+ private:
+  const ReplayedPanel& window_;
+  bool recorded_;
+  Pace pace_;
+  int clicks_ = 0;
+};
+
+Shown Drive(const std::wstring& program, bool recorded, Pace pace, Clicks clicks) {
   Shown shown;
   Program panel(program, L"");
   const ReplayedPanel window(panel.AwaitWindow("TALWDM Sample"));
   if (!window.Shown()) return shown;
-  const bool recorded = run == Session::Recorded;
+  Session session(window, recorded, pace);
 
-  window.Click("Detect Generic IRQs");
-  Sleep(800);
-  if (recorded) {
-    Cardctl("irq 0 1");
-    Sleep(300);
-    Cardctl("irq 0 1");
-  }
-  window.AwaitLabel("2 IRQ(s) detected");
-  window.Click("Abort IRQ Detect");
+  // Generic counting: five interrupts as fast as the worker waits again.
+  session.Click("Detect Generic IRQs");
+  session.Cardctl("irq 0 5");
+  session.Await("5 IRQ(s) detected", shown);
+  session.Click("Abort IRQ Detect");
   window.AwaitLogEnd("IRQ request aborted.\r\n\r\n");
 
+  // Change of state on two groups.
   window.Choose(1);
-  window.Click("Detect COS IRQs");
-  Sleep(800);
-  if (recorded) Cardctl("inputs 1 12 34 56");
-  window.AwaitLabel("  12 34 56");
-  window.Click("Abort IRQ Detect");
+  session.Click("Detect COS IRQs");
+  session.Cardctl("inputs 1 12 34 56 AB CD EF");
+  session.Await("  12 34 56  AB CD EF", shown);
+  session.Click("Abort IRQ Detect");
   window.AwaitLogEnd("IRQ request aborted.\r\n\r\n");
 
+  // A wait the driver fails.
   window.Choose(0);
-  if (recorded) Cardctl("fail 0 31");
-  window.Click("Detect Generic IRQs");
+  session.Cardctl("fail 0 31");
+  session.Click("Detect Generic IRQs");
   window.AwaitLogEnd("Some error occurred in the driver. IRQ request aborted.\r\n\r\n");
 
+  // The watchdog: a timing test that times out early, one cancelled, the two read-outs.
   window.Choose(2);
-  window.Click("Test Watchdog Timing");
-  window.AwaitLogEnd("Watchdog timed out.\r\n\r\n");
-  if (run != Session::ReplayedWithAReadFewer) {
-    window.Click("Read Temp");
-    shown.temperatureShown = window.AwaitLabel("36.5");
+  session.Click("Test Watchdog Timing");
+  window.AwaitLogEnd("Petting watchdog, pet 1 of 3...\r\n\r\n");
+  session.Cardctl("expire 2");
+  window.AwaitLogEnd("Watchdog timed out early!\r\n\r\n");
+  session.Click("Test Watchdog Timing");
+  window.AwaitLogEnd("Waiting for timeout...\r\n\r\n");
+  session.Click("Cancel Watchdog Timing");
+  window.AwaitLogEnd("Watchdog timing cancelled.\r\n\r\n");
+  if (clicks != Clicks::AReadFewer) {
+    session.Click("Read Temp");
+    session.Await("36.5", shown);
   }
-  window.Click("Read Status");
-  shown.statusShown = window.AwaitLabel("1A3");
-  if (run == Session::ReplayedWithAReadMore) {
-    window.Click("Read Status");
+  session.Click("Read Status");
+  session.Await("1A3", shown);
+  if (clicks == Clicks::AReadMore) {
+    session.Click("Read Status");
     window.AwaitLabel("00");
   }
 
   for (int card = 0; card < 3; ++card) {
     window.Choose(card);
     shown.logs.push_back(window.Log());
+    shown.labels.push_back(window.Labels());
   }
-  if (!recorded) shown.replay = Cardctl("replay").out;
+  if (!recorded) shown.replay = Cardctl("replay");
   window.Close();
   DWORD exitCode = 0;
   panel.AwaitExit(kExitMs, exitCode);
@@ -123,75 +165,123 @@ std::string ReadText(const std::string& path) {
   return text.str();
 }
 
+// A log's messages, each ended by "\r\n\r\n".
+std::vector<std::string> MessagesOf(const std::string& log) {
+  std::vector<std::string> messages;
+  for (std::size_t start = 0; start < log.size();) {
+    const std::size_t end = std::min(log.find("\r\n\r\n", start), log.size());
+    messages.push_back(log.substr(start, end - start));
+    start = end + 4;
+  }
+  return messages;
+}
+
+// How many lines of the logs were compared, and which of them differ.
+void PrintComparison(const Pace& pace, const Shown& recorded, const Shown& replayed) {
+  std::size_t lines = 0;
+  std::size_t differing = 0;
+  for (std::size_t card = 0; card < recorded.logs.size() && card < replayed.logs.size(); ++card) {
+    const std::vector<std::string> was = MessagesOf(recorded.logs[card]);
+    const std::vector<std::string> is = MessagesOf(replayed.logs[card]);
+    for (std::size_t line = 0; line < std::max(was.size(), is.size()); ++line) {
+      const std::string left = line < was.size() ? was[line] : "(none)";
+      const std::string right = line < is.size() ? is[line] : "(none)";
+      ++lines;
+      if (left != right) {
+        ++differing;
+        std::printf("%s: card %zu: recorded '%s', replayed '%s'\n", pace.name, card, left.c_str(),
+                    right.c_str());
+      }
+    }
+  }
+  std::printf("%s: %zu log lines compared, %zu differ\n", pace.name, lines, differing);
+}
+
 class RoundTripTest : public ::testing::Test {
  protected:
   void SetUp() override { SetEnvironmentVariableA("CARDSIM_CONTROL", channel_.c_str()); }
   void TearDown() override {
-    for (const wchar_t* name :
-         {L"CARDSIM_CONTROL", L"CARDSIM_SCENARIO", L"CARDREC_DRIVER_DIR", L"CARDREC_FILE"}) {
+    for (const wchar_t* name : {L"CARDSIM_CONTROL", L"CARDSIM_SCENARIO", L"CARDREC_DRIVER_DIR",
+                                L"CARDREC_FILE", L"CARDSIM_REPLAY_REPORT"}) {
       SetEnvironmentVariableW(name, nullptr);
     }
+    DeleteFileW(Wide(recording_).c_str());
+    DeleteFileW(Wide(report_).c_str());
   }
 
   Shown Record() {
     SetEnvironmentVariableW(L"CARDSIM_SCENARIO", Wide(bank_.Path()).c_str());
     SetEnvironmentVariableW(L"CARDREC_DRIVER_DIR", (ProgramFolder() + L"sim").c_str());
     SetEnvironmentVariableW(L"CARDREC_FILE", Wide(recording_).c_str());
-    Shown shown = Drive(Session::Recorded, L"record\\IrqPanel.exe");
+    Shown shown = Drive(L"record\\IrqPanel.exe", true, {"recorded"}, Clicks::AsRecorded);
     SetEnvironmentVariableW(L"CARDREC_DRIVER_DIR", nullptr);
     SetEnvironmentVariableW(L"CARDREC_FILE", nullptr);
     return shown;
   }
 
-  Shown Replay(Session run) {
+  // A replay, and the verdict the bank left at the panel's end.
+  Shown Replay(Pace pace, Clicks clicks, std::string& verdict) {
     SetEnvironmentVariableW(L"CARDSIM_SCENARIO", Wide(replay_.Path()).c_str());
-    return Drive(run, L"IrqPanel.exe");
+    SetEnvironmentVariableW(L"CARDSIM_REPLAY_REPORT", Wide(report_).c_str());
+    DeleteFileW(Wide(report_).c_str());
+    Shown shown = Drive(L"IrqPanel.exe", false, pace, clicks);
+    verdict = ReadText(report_);
+    return shown;
   }
 
   std::string channel_ = "round-trip-" + std::to_string(GetCurrentProcessId());
   TempFile bank_{Unique(L"bank.toml"), kBank};
   std::string recording_ = TempFile::PathOf(Unique(L"session.jsonl"));
+  std::string report_ = TempFile::PathOf(Unique(L"verdict.txt"));
   TempFile replay_{Unique(L"replay.toml"), "replay = '" + recording_ + "'\n"};
 };
 
-TEST_F(RoundTripTest, TheSameClicksShowWhatTheRecordedRunShowedAndAClickMoreOrFewerDiverges) {
+TEST_F(RoundTripTest, TheSameClicksAtAnyPaceShowWhatTheRecordedRunShowedAndAClickMoreOrFewer) {
   const Shown recorded = Record();
-  const std::string recording = ReadText(recording_);
-  // The first lines, for a person reading the test's output.
-  std::size_t end = 0;
-  for (int line = 0; line < 4 && end != std::string::npos; ++line)
-    end = recording.find('\n', end + 1);
-  std::printf("%s\n", recording.substr(0, end).c_str());
   ASSERT_EQ(recorded.logs.size(), 3U);
-  EXPECT_TRUE(recorded.temperatureShown);
-  EXPECT_TRUE(recorded.statusShown);
+  const std::vector<std::string> awaited = {"5 IRQ(s) detected", "  12 34 56  AB CD EF", "36.5",
+                                            "1A3"};
+  ASSERT_EQ(recorded.awaited, awaited);
+  // The generic card's waits, for a person reading the test's output: how close they came.
+  std::istringstream lines(ReadText(recording_));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(R"("op":"WaitForIRQ")") != std::string::npos) std::printf("%s\n", line.c_str());
+  }
 
-  const Shown replayed = Replay(Session::Replayed);
-  EXPECT_EQ(replayed.logs, recorded.logs);
-  EXPECT_TRUE(replayed.temperatureShown);
-  EXPECT_TRUE(replayed.statusShown);
-  EXPECT_TRUE(replayed.replay.ends_with("\nno divergence\n")) << replayed.replay;
+  const Pace paces[] = {{"at the recorded pace"},
+                        {"with 1.5 s more before every click", 1500, 0},
+                        {"with the first click 5 s late", 0, 5000}};
+  for (const Pace& pace : paces) {
+    SCOPED_TRACE(pace.name);
+    std::string verdict;
+    const Shown replayed = Replay(pace, Clicks::AsRecorded, verdict);
+    PrintComparison(pace, recorded, replayed);
+    EXPECT_EQ(replayed.logs, recorded.logs);
+    EXPECT_EQ(replayed.labels, recorded.labels);
+    EXPECT_EQ(replayed.awaited, awaited);
+    EXPECT_TRUE(replayed.replay.out.ends_with("\nno divergence\n")) << replayed.replay.out;
+    EXPECT_EQ(replayed.replay.exitCode, 0U);
+    EXPECT_TRUE(verdict.ends_with("\nno divergence\n")) << verdict;
+  }
 
-  const Shown oneMore = Replay(Session::ReplayedWithAReadMore);
-  const std::size_t divergence = oneMore.replay.find("1 divergence:\nat ");
-  EXPECT_NE(divergence, std::string::npos) << oneMore.replay;
-  EXPECT_NE(oneMore.replay.find(" s: asked WDGReadStatus(2), which the recording does not hold "),
+  std::string verdict;
+  const Shown oneMore = Replay(paces[0], Clicks::AReadMore, verdict);
+  EXPECT_NE(oneMore.replay.out.find("\n1 divergence:\nat "), std::string::npos)
+      << oneMore.replay.out;
+  EXPECT_NE(oneMore.replay.out.find(" s: the panel asked WDGReadStatus(2), which the recorded "
+                                    "session asked only 1 time (the last at line "),
             std::string::npos)
-      << oneMore.replay;
-  std::printf("%s", oneMore.replay.c_str());
+      << oneMore.replay.out;
+  EXPECT_EQ(oneMore.replay.exitCode, 1U);
+  std::printf("one Read Status more:\n%s", oneMore.replay.out.c_str());
 
-  const Shown oneFewer = Replay(Session::ReplayedWithAReadFewer);
-  EXPECT_TRUE(oneFewer.statusShown) << "the status read is answered from the recording";
-  EXPECT_NE(oneFewer.replay.find("1 divergence:\nat "), std::string::npos) << oneFewer.replay;
-  EXPECT_NE(oneFewer.replay.find(" s: asked WDGReadStatus(2), which the recording holds at line "),
+  const Shown oneFewer = Replay(paces[0], Clicks::AReadFewer, verdict);
+  EXPECT_TRUE(oneFewer.replay.out.ends_with("\nno divergence\n"))
+      << "the read not made is a divergence once the panel is gone";
+  EXPECT_NE(verdict.find("\n1 divergence:\nthe panel did not ask WDGReadTemp(2) (line "),
             std::string::npos)
-      << oneFewer.replay;
-  EXPECT_NE(oneFewer.replay.find("; it holds 1 call before it that were not asked, the first "
-                                 "WDGReadTemp(2) (line "),
-            std::string::npos)
-      << oneFewer.replay;
-  std::printf("%s", oneFewer.replay.c_str());
-  DeleteFileW(Wide(recording_).c_str());
+      << verdict;
+  std::printf("one Read Temp fewer, the verdict at the end:\n%s", verdict.c_str());
 }
 
 }  // namespace
