@@ -10,6 +10,11 @@ namespace recorder::win32 {
 
 namespace {
 
+// Read, write, delete and set who may: no running it (which Wine would map to the Unix
+// execute bits).
+constexpr DWORD kUsersAccess =
+    FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC;
+
 // The process's user and a DACL giving that user alone full access.
 struct OwnersOnly {
   std::vector<char> user;
@@ -30,7 +35,7 @@ struct OwnersOnly {
     acl.resize(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid));
     auto* list = reinterpret_cast<ACL*>(acl.data());
     made = InitializeAcl(list, static_cast<DWORD>(acl.size()), ACL_REVISION) != 0 &&
-           AddAccessAllowedAce(list, ACL_REVISION, GENERIC_ALL, sid) != 0 &&
+           AddAccessAllowedAce(list, ACL_REVISION, kUsersAccess, sid) != 0 &&
            InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) != 0 &&
            SetSecurityDescriptorOwner(&descriptor, sid, FALSE) != 0 &&
            SetSecurityDescriptorDacl(&descriptor, TRUE, list, FALSE) != 0 &&

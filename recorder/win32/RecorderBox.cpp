@@ -213,11 +213,15 @@ HWND MakeBox(HWND owner, const std::wstring& text) {
   const RECT work = WorkArea(owner);
   const int icon = GetSystemMetrics(SM_CXICON);
   const int scrollbar = GetSystemMetrics(SM_CXVSCROLL);
-  const SIZE extent = TextExtent(text + L"\r\n");
-  const int minimumWidth = 2 * kButtonWidth + kGap;
-  const int textWidth = std::clamp<int>(extent.cx + scrollbar + 8, minimumWidth,
-                                        work.right - work.left - 3 * kMargin - icon - 2 * kMargin);
-  const int textHeight = std::clamp<int>(extent.cy + 8, icon, (work.bottom - work.top) / 2);
+  // The field's own margins, and a line to spare, so that the text fits whole unless the screen
+  // is too small for it: then it scrolls.
+  const SIZE extent = TextExtent(text + L"\r\nW");
+  const int wanted = extent.cx + 2 * scrollbar;
+  const int widest = work.right - work.left - 5 * kMargin - icon;
+  const int textWidth = std::clamp<int>(wanted, 2 * kButtonWidth + kGap, widest);
+  const int textHeight = std::clamp<int>(extent.cy + scrollbar, icon, (work.bottom - work.top) / 2);
+  const DWORD scrolls =
+      (wanted > widest ? WS_HSCROLL : 0) | (extent.cy + scrollbar > textHeight ? WS_VSCROLL : 0);
   RECT frame{0, 0, kMargin + icon + kMargin + textWidth + kMargin,
              kMargin + textHeight + kMargin + kButtonHeight + kMargin};
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
@@ -233,8 +237,7 @@ HWND MakeBox(HWND owner, const std::wstring& text) {
   Child(box, L"STATIC", nullptr, SS_ICON, {kMargin, kMargin, kMargin + icon, kMargin + icon},
         kBoxTextId - 1);
   Child(box, L"EDIT", L"",
-        ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | ES_AUTOVSCROLL | WS_VSCROLL | WS_HSCROLL |
-            WS_TABSTOP,
+        ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | ES_AUTOVSCROLL | scrolls | WS_TABSTOP,
         {textLeft, kMargin, textLeft + textWidth, kMargin + textHeight}, kBoxTextId);
   const int buttonsTop = kMargin + textHeight + kMargin;
   const int right = textLeft + textWidth;

@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
   static DriverTable recorder;  // the other caller uses it to the end
   if (!recorder.Load(ProgramFolder() + L"record\\")) return 1;
   const auto calls = static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10));
-  std::atomic<bool> started{false};
-  std::thread([&started] {
+  static std::atomic<bool> started{false};  // written after main has returned
+  std::thread([] {
     for (std::uint32_t port = 1000000;; ++port) {
       recorder.OutPortB(port, 0);
       started = true;
