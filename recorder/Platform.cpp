@@ -29,6 +29,17 @@ std::int64_t MonotonicUs() {
 
 std::uint32_t CurrentThreadId() { return GetCurrentThreadId(); }
 
+std::uintptr_t OwnThread() {
+  HANDLE thread = nullptr;
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread,
+                  SYNCHRONIZE, FALSE, 0);
+  return reinterpret_cast<std::uintptr_t>(thread);
+}
+
+void AwaitEnd(std::uintptr_t thread, unsigned ms) {
+  if (thread != 0) WaitForSingleObject(reinterpret_cast<HANDLE>(thread), ms);
+}
+
 std::string Utf8(std::wstring_view text) {
   const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
                                        nullptr, 0, nullptr, nullptr);
@@ -63,6 +74,10 @@ std::uint32_t CurrentThreadId() {
   thread_local const auto id = static_cast<std::uint32_t>(syscall(SYS_gettid));
   return id;
 }
+
+std::uintptr_t OwnThread() { return 0; }
+
+void AwaitEnd(std::uintptr_t, unsigned) {}
 
 std::string SystemWords(std::uint32_t error) {
   return std::generic_category().message(static_cast<int>(error)) + " (error " +

@@ -15,6 +15,11 @@ namespace recorder {
 CARDREC_API std::int64_t MonotonicUs();
 // The OS's ID of the calling thread.
 CARDREC_API std::uint32_t CurrentThreadId();
+// The calling thread as another may wait for its end: a handle of it on Windows, none elsewhere.
+CARDREC_API std::uintptr_t OwnThread();
+// Waits up to `ms` for that thread's end. At the process's exit Wine ends the other threads a
+// moment after it is told to: until then one may still be writing.
+CARDREC_API void AwaitEnd(std::uintptr_t thread, unsigned ms);
 // Now in UTC, as 2026-12-21T04:10:00.123Z.
 std::string UtcNow();
 // The system's own message for an error code (GetLastError's on Windows, errno's elsewhere),

@@ -16,6 +16,8 @@ constexpr auto kFlushEvery = std::chrono::milliseconds(5);
 // Room on the stack for a usual line; a longer one is written on the heap.
 constexpr std::size_t kUsualLine = 1024;
 constexpr std::string_view kEnded = "recording ended: ";
+// How long the exit waits for the writer to have ended before it writes.
+constexpr unsigned kWriterEndMs = 2000;
 
 }  // namespace
 
@@ -104,6 +106,7 @@ void Recording::Put(std::string_view bytes) {
 }
 
 void Recording::RunWriter() {
+  writerThread_ = OwnThread();
   std::unique_lock lock(queueMutex_);
   for (bool last = false; !last;) {
     stopRequested_.wait_until(lock, std::chrono::steady_clock::now() + kFlushEvery,
@@ -174,6 +177,9 @@ void Recording::FinishEnding() {
 }
 
 void Recording::WriteAtExit() {
+  // Not a lock: the writer is ended by now, or within moments. (Its handle stays open for as
+  // long as the process lives.)
+  AwaitEnd(writerThread_, kWriterEndMs);
   switch (state_.load(std::memory_order_acquire)) {
     case State::Ending:
       FinishEnding();

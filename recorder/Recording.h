@@ -115,6 +115,7 @@ class CARDREC_API Recording {
   bool stopping_ = false;  // guarded by queueMutex_
 
   std::thread writer_;
+  std::atomic<std::uintptr_t> writerThread_{0};  // set by the writer as it starts, for the exit
 };
 
 }  // namespace recorder

@@ -87,7 +87,11 @@ TEST(RecordingAtExit, EveryCallOfProgramsThatReturnFromMainIsInTheFileOnceAndInO
       const std::string problem = Checked(files[i]);
       if (!problem.empty()) {
         ++lost;
-        ADD_FAILURE() << "run " << first + i << ": " << problem;
+        const std::wstring kept =
+            ProgramFolder() + L"exit-failed-" + std::to_wstring(first + i) + L".jsonl";
+        CopyFileW(files[i].c_str(), kept.c_str(), FALSE);
+        ADD_FAILURE() << "run " << first + i << ": " << problem << " (kept as "
+                      << std::filesystem::path(kept).string() << ")";
       }
     }
   }
