@@ -115,7 +115,11 @@ TEST_P(FullDiskTest, TheFileEndsInWholeLinesAndItsNoteWhereTheReserveHoldsIt) {
 INSTANTIATE_TEST_SUITE_P(Capacities, FullDiskTest,
                          ::testing::Values(FullDisk{20000, 4096}, FullDisk{20001, 4096},
                                            FullDisk{20037, 4096}, FullDisk{65536, 4096},
-                                           FullDisk{65536, 0}, FullDisk{20037, 0}));
+                                           FullDisk{65536, 0}, FullDisk{20037, 0}),
+                         [](const auto& info) {
+                           return "Of" + std::to_string(info.param.capacity) + "Bytes" +
+                                  (info.param.reserve > 0 ? "WithAReserve" : "WithNone");
+                         });
 
 TEST_F(RecordingTest, TheLimitEndsTheRecordingWithItsNoteAndTellsOnce) {
   TestDisk disk;
