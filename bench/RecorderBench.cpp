@@ -51,7 +51,7 @@ void RecordedDelivery(benchmark::State& state) {
     state.SkipWithError("the bank did not load");
     return;
   }
-  recorder::Recording recording(TemporaryFile(), "TALWDM.dll", "KEVRA32.dll");
+  recorder::Recording recording(TemporaryFile(), {{"TALWDM", "TALWDM.dll"}});
   const bench::WaitingThread waiter([&recording] {
     return Capture<driver::operations::WaitForIRQ>(recording, &::WaitForIRQ, 0);
   });
@@ -65,7 +65,7 @@ void RecordedDelivery(benchmark::State& state) {
 
 void RecordedWaits(benchmark::State& state) {
   if (!LoadStormingCard(state)) return;
-  recorder::Recording recording(TemporaryFile(), "TALWDM.dll", "KEVRA32.dll");
+  recorder::Recording recording(TemporaryFile(), {{"TALWDM", "TALWDM.dll"}});
   for (auto _ : state) {
     if (Capture<driver::operations::WaitForIRQ>(recording, &::WaitForIRQ, 0) == 0) {
       state.SkipWithError("a wait failed");

@@ -18,12 +18,12 @@
 #include "driver/KEVRA32.h"
 #include "driver/Operations.h"
 #include "driver/TALWDM.h"
-#include "recorder/EventLine.h"
 #include "sim/Bank.h"
 #include "sim/CardSimControl.h"
 #include "sim/Scenario.h"
 #include "sim/replay/Recording.h"
 #include "sim/replay/RecordingReader.h"
+#include "tests/support/WrittenLines.h"
 
 namespace {
 
@@ -57,11 +57,11 @@ void CheckError(std::string_view error, std::string_view text) {
 
 // Every call read, written again, reads back as the same line.
 void CheckWrittenAgain(std::string_view text) {
-  std::string written = recorder::HeaderLine("2026-12-21T04:10:00.123Z", "T", "K");
+  std::string written = WrittenHeader("T", "K");
   std::size_t calls = 0;
   cardsim::replay::ReadRecordingLines(text, kSource,
                                       [&](const recording::Event& event, std::uint32_t) {
-                                        written += recorder::EventLine(event);
+                                        written += WrittenLine(event);
                                         ++calls;
                                         return std::string();
                                       });
@@ -69,7 +69,7 @@ void CheckWrittenAgain(std::string_view text) {
   std::string rewritten;
   const cardsim::replay::RecordingLines lines = cardsim::replay::ReadRecordingLines(
       written, kSource, [&](const recording::Event& event, std::uint32_t) {
-        rewritten += recorder::EventLine(event);
+        rewritten += WrittenLine(event);
         ++again;
         return std::string();
       });

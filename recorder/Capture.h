@@ -59,7 +59,7 @@ void Hand(Recording& recording, recording::Event& event, Arguments... arguments)
   index = 0;
   ((CaptureBytes(event, parameters[index].role, arguments), ++index), ...);
   const std::uint32_t lastError = event.lastError;
-  recording.Add(std::move(event));
+  recording.Add(event);
   SetLastError(lastError);
 }
 

@@ -1,7 +1,6 @@
 #include "recorder/EventLine.h"
 
-#include <nlohmann/json.hpp>
-
+#include "recorder/LineWriter.h"
 #include "recording/Format.h"
 
 namespace recorder {
@@ -10,46 +9,16 @@ using namespace recording;  // NOLINT(google-build-using-namespace): the format'
 
 namespace {
 
-using Line = nlohmann::ordered_json;
 using driver::Role;
 
-std::string Hex(const std::string& bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  text.reserve(bytes.size() * 2);
-  for (const char byte : bytes) {
-    const auto value = static_cast<unsigned char>(byte);
-    text += kDigits[value >> 4];
-    text += kDigits[value & 0xF];
-  }
-  return text;
-}
+// Every field but a text or the bytes takes less than this: name, quotes, colon, comma and
+// the longest number.
+constexpr std::size_t kFieldBound = 64;
+constexpr std::size_t kFieldsBound = 4 + 2 * driver::kMostParameters + 2;
 
-// The line's text in a buffer of the thread's own, valid until its next line. The serializer and
-// its text are made once a thread, and the event's object below is emptied for each line and
-// keeps its room: the writer's allocations would otherwise compete with the callers' for the
-// process's heap.
-const std::string& Written(const Line& line) {
-  thread_local std::string text;
-  // Every text we write is ASCII or converted to UTF-8; a stray byte must still not throw.
-  thread_local nlohmann::detail::serializer<Line> serializer(
-      nlohmann::detail::output_adapter<char>(text), ' ', nlohmann::json::error_handler_t::replace);
-  text.clear();
-  serializer.dump(line, false, false, 0);
-  text += '\n';
-  return text;
-}
-
-// A double JSON has no number for (NaN, the infinities) is written as the format's word for it.
-Line Real(double value) {
-  if (const auto word = NonFiniteWord(value)) return std::string(*word);
-  return value;
-}
-
-void AddInputs(Line& line, const recording::Event& event) {
+void AddInputs(LineWriter& line, const recording::Event& event) {
   const auto& parameters = event.operation->parameters;
   for (std::size_t i = 0; i < parameters.size(); ++i) {
-    const std::string name(parameters[i].name);
     const driver::Value& value = event.inputs[i];
     switch (parameters[i].role) {
       case Role::Card:
@@ -57,13 +26,13 @@ void AddInputs(Line& line, const recording::Event& event) {
       case Role::Groups:
       case Role::Port:
       case Role::Byte:
-        line[name] = value.integer;
+        line.Integer(parameters[i].name, value.integer);
         break;
       case Role::Real:
-        line[name] = Real(value.real);
+        line.Real(parameters[i].name, value.real);
         break;
       case Role::SizeInOut:
-        line[InputField(parameters[i])] = value.integer;
+        line.Integer(InputField(parameters[i]), value.integer);
         break;
       case Role::Out:
       case Role::NameBytes:
@@ -73,18 +42,17 @@ void AddInputs(Line& line, const recording::Event& event) {
   }
 }
 
-void AddOutputs(Line& line, const recording::Event& event) {
+void AddOutputs(LineWriter& line, const recording::Event& event) {
   const auto& parameters = event.operation->parameters;
   for (std::size_t i = 0; i < parameters.size(); ++i) {
-    const std::string name(parameters[i].name);
     switch (parameters[i].role) {
       case Role::Out:
       case Role::SizeInOut:
-        if (event.outputs[i]) line[name] = *event.outputs[i];
+        if (event.outputs[i]) line.Integer(parameters[i].name, *event.outputs[i]);
         break;
       case Role::NameBytes:
       case Role::GroupBytes:
-        if (event.bytes) line[name] = Hex(*event.bytes);
+        if (event.bytes) line.Hex(parameters[i].name, *event.bytes);
         break;
       default:
         break;
@@ -94,47 +62,53 @@ void AddOutputs(Line& line, const recording::Event& event) {
 
 }  // namespace
 
-const std::string& HeaderLine(const std::string& started, const std::string& talwdmPath,
-                              const std::string& kevra32Path) {
-  Line line;
-  line[header::kFormat] = kFormatName;
-  line[header::kVersion] = kFormatVersion;
-  line[header::kStarted] = started;
-  line[header::kClock] = header::kClockText;
-  line[header::kTalwdm] = talwdmPath;
-  line[header::kKevra32] = kevra32Path;
-  return Written(line);
+std::size_t LineBound(const recording::Event& event) {
+  return kFieldsBound * kFieldBound + (event.bytes ? 2 * event.bytes->size() : 0);
 }
 
-const std::string& EventLine(const recording::Event& event) {
-  thread_local Line line = Line::object();
-  line.clear();
-  line[call::kOp] = std::string(event.operation->name);
-  line[call::kThread] = event.thread;
-  line[call::kCallUs] = event.callUs;
-  line[call::kReturnUs] = event.returnUs;
-  AddInputs(line, event);
+// Each byte of a text escapes to at most six.
+std::size_t LineBound(std::string_view text) { return 4 * kFieldBound + 6 * text.size(); }
+
+std::size_t HeaderLine(const std::string& started, const HeaderFields& fields,
+                       std::span<char> line) {
+  LineWriter writer(line);
+  writer.Text(header::kFormat, kFormatName);
+  writer.Integer(header::kVersion, kFormatVersion);
+  writer.Text(header::kStarted, started);
+  writer.Text(header::kClock, header::kClockText);
+  for (const auto& [name, value] : fields) writer.Text(name, value);
+  return writer.Finish();
+}
+
+std::size_t EventLine(const recording::Event& event, std::span<char> line) {
+  LineWriter writer(line);
+  writer.Text(call::kOp, event.operation->name);
+  writer.Integer(call::kThread, event.thread);
+  writer.Integer(call::kCallUs, event.callUs);
+  writer.Integer(call::kReturnUs, event.returnUs);
+  AddInputs(writer, event);
   switch (event.operation->result) {
     case driver::ResultKind::Integer:
-      line[call::kResult] = event.result.integer;
+      writer.Integer(call::kResult, event.result.integer);
       break;
     case driver::ResultKind::Real:
-      line[call::kResult] = Real(event.result.real);
+      writer.Real(call::kResult, event.result.real);
       break;
     case driver::ResultKind::None:
       break;
   }
-  AddOutputs(line, event);
-  if (KeepsLastError(*event.operation, event.result.integer))
-    line[call::kLastError] = event.lastError;
-  return Written(line);
+  AddOutputs(writer, event);
+  if (KeepsLastError(*event.operation, event.result.integer)) {
+    writer.Integer(call::kLastError, event.lastError);
+  }
+  return writer.Finish();
 }
 
-const std::string& NoteLine(const recording::Note& note) {
-  Line line;
-  line[note::kText] = note.text;
-  line[note::kAtUs] = note.atUs;
-  return Written(line);
+std::size_t NoteLine(std::string_view text, std::int64_t atUs, std::span<char> line) {
+  LineWriter writer(line);
+  writer.Text(note::kText, text);
+  writer.Integer(note::kAtUs, atUs);
+  return writer.Finish();
 }
 
 }  // namespace recorder

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <system_error>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -27,6 +28,40 @@ std::int64_t MonotonicUs() {
 }
 
 std::uint32_t CurrentThreadId() { return GetCurrentThreadId(); }
+
+std::uintptr_t OwnThread() {
+  HANDLE thread = nullptr;
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread,
+                  SYNCHRONIZE, FALSE, 0);
+  return reinterpret_cast<std::uintptr_t>(thread);
+}
+
+void AwaitEnd(std::uintptr_t thread, unsigned ms) {
+  if (thread != 0) WaitForSingleObject(reinterpret_cast<HANDLE>(thread), ms);
+}
+
+std::string Utf8(std::wstring_view text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string converted(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), converted.data(),
+                      size, nullptr, nullptr);
+  return converted;
+}
+
+std::string SystemWords(std::uint32_t error) {
+  wchar_t text[512];
+  DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
+      nullptr, error, 0, text, sizeof text / sizeof text[0], nullptr);
+  while (length > 0 &&
+         (text[length - 1] == L' ' || text[length - 1] == L'\r' || text[length - 1] == L'\n')) {
+    --length;
+  }
+  const std::string words =
+      length > 0 ? Utf8(std::wstring_view(text, length)) : "An unknown error.";
+  return words + " (system error " + std::to_string(error) + ")";
+}
 #else
 std::int64_t MonotonicUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -38,6 +73,15 @@ std::int64_t MonotonicUs() {
 std::uint32_t CurrentThreadId() {
   thread_local const auto id = static_cast<std::uint32_t>(syscall(SYS_gettid));
   return id;
+}
+
+std::uintptr_t OwnThread() { return 0; }
+
+void AwaitEnd(std::uintptr_t, unsigned) {}
+
+std::string SystemWords(std::uint32_t error) {
+  return std::generic_category().message(static_cast<int>(error)) + " (error " +
+         std::to_string(error) + ")";
 }
 #endif
 

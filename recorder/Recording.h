@@ -1,22 +1,26 @@
 #pragma once
 
-// One recording: its file and the writer thread that drains a bounded queue into it. A caller
-// only hands its event to the queue; every few milliseconds the writer takes what is queued as
-// one batch, formats it and hands it to the system in one write, so a crash of the program
-// loses at most those milliseconds. At the process's exit, when the system has ended the writer
-// wherever it was, what had not reached the file is written then (WriteAtExit). When the file
-// cannot be written, the recording ends with one note saying so (if the file still takes it)
-// and every event after is dropped; the calls themselves go on.
+// One recording: its file and the writer thread that drains a queue of lines into it. A caller
+// writes its event's line itself and appends it to the queue, a ring of bytes; every few
+// milliseconds the writer hands what is queued to the system, so a crash of the program loses at
+// most those milliseconds. At the process's exit, when the system has ended the writer wherever
+// it was, the file's own end says how far the lines got, and the rest of them is written then
+// (WriteAtExit), with no lock, no allocation and nothing of a thread's own.
+//
+// The file ends in whole lines. When it cannot be written, or reaches its limit, it is cut back
+// to its last whole line and the recording ends with one note saying why (the room for it is kept
+// on the disk); every event after is dropped, and the calls themselves go on.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
-#include <variant>
-#include <vector>
 
+#include "recorder/EventLine.h"
 #include "recorder/Output.h"
 #include "recorder/Platform.h"
 #include "recorder/RecorderApi.h"
@@ -27,12 +31,17 @@ namespace recorder {
 
 class CARDREC_API Recording {
  public:
-  // Events the queue holds before it drops them (and notes how many it dropped).
-  static constexpr std::size_t kCapacity = 4096;
+  // The queue's bytes (some 8,000 calls' lines): beyond them a caller's line is dropped, and a
+  // note says how many were.
+  static constexpr std::size_t kQueueBytes = std::size_t{1} << 20;
+  static constexpr std::uint32_t kDefaultMaxMegabytes = 1024;
+  // Told once, on the writer thread, why the recording ended before its time.
+  using Ended = std::function<void(const std::string& why)>;
 
-  // Takes `file`, writes the header and starts the writer thread.
-  Recording(std::unique_ptr<Output> file, const std::string& talwdmPath,
-            const std::string& kevra32Path);
+  // Takes `file`, queues the header and starts the writer thread. The file ends when its lines
+  // reach `maxMegabytes` (of 1,048,576 bytes).
+  Recording(std::unique_ptr<Output> file, const HeaderFields& header,
+            std::uint32_t maxMegabytes = kDefaultMaxMegabytes, Ended ended = {});
   Recording(const Recording&) = delete;
   Recording& operator=(const Recording&) = delete;
   // Writes what is queued, ends the writer thread and closes the file.
@@ -40,53 +49,73 @@ class CARDREC_API Recording {
 
   // Microseconds since the recording started.
   std::int64_t NowUs() const { return MonotonicUs() - startUs_; }
-  void Add(recording::Event&& event);
-  void AddNote(std::string text);
-  // At the process's exit, when every other thread is gone, wherever it was: writes, in
-  // order, every event that had not reached the file, taking no lock. Only a batch the
-  // writer was ended in the middle of handing to the system is not written again: that one
-  // write call went whole, in part or not at all.
+  void Add(const recording::Event& event);
+  void AddNote(std::string_view text);
+  // At the process's exit, when every other thread is gone, wherever it was: writes the lines
+  // that had not reached the file, from the file's own end (the rest of a line cut short
+  // first), or finishes the recording's end the writer had begun.
   void WriteAtExit();
 
  private:
-  using Entry = std::variant<recording::Event, recording::Note>;
+  // Recording until its end is begun: Ending once its note and where the file is cut are set,
+  // Ended once the note is written.
+  enum class State { Recording, Ending, Ended };
 
-  struct Batch {
-    std::vector<Entry> entries;
-    std::size_t dropped = 0;  // calls the queue had no room for after these
+  struct Drained {
+    std::uint64_t reached;  // how far the file holds the queue's bytes
+    std::uint32_t error;    // the write's, when it failed
+    bool full;              // the file reached its limit
   };
 
-  // How far the writer thread has gone with its batch, so that the exit knows what reached the
-  // file: Taken (stored before the batch leaves the queue) while it is formatted, Handed (stored
-  // before the write) until it is emptied, None after.
-  enum class Stage { None, Taken, Handed };
+  // A caller's line into the queue, holding queueMutex_.
+  void Append(std::string_view line);
+  void Put(std::string_view bytes);
+  bool Room(std::size_t bytes) const;
 
   void RunWriter();
-  // Writes the queued batch with `lock` released meanwhile.
-  void WriteQueued(std::unique_lock<threading::Mutex>& lock);
-  // Appends the batch's lines to `text`.
-  void Format(const Batch& batch, std::string& text) const;
-  // Hands `text` to the file; when it fails, ends the recording with a note.
-  void Put(const std::string& text);
+  void WriteQueued();
+  // Writes the queue's bytes from `from` (where the file ends) to `to` (the end of a line),
+  // within the limit.
+  Drained Drain(std::uint64_t from, std::uint64_t to);
+  // The recording's end: the file cut at `at`, its note of `text` after.
+  void EndAt(std::uint64_t at, std::string_view text);
+  // Tells ended_ the reason of the note.
+  void Tell(std::string_view note) const;
+  void FinishEnding();
+  bool LineEndsAt(std::uint64_t at) const;
+  // The first end of a line at or after `at`, and the last one at or before it.
+  std::uint64_t NextLineEnd(std::uint64_t at) const;
+  std::uint64_t LastLineEnd(std::uint64_t at) const;
+  char& Byte(std::uint64_t at) const { return queue_[at % kQueueBytes]; }
 
   const std::int64_t startUs_;
+  const std::uint64_t maxBytes_;
+  const std::string limitNote_;
+  const Ended ended_;
+  std::unique_ptr<Output> file_;
+
+  // The queue: its bytes at counts since the file's start, so a line's count is its offset in
+  // the file. [released_, appended_) holds lines not yet known to be in the file; callers append
+  // after appended_, holding queueMutex_, and publish them by storing it; the writer releases
+  // what reached the file by storing released_, always the end of a line.
+  const std::unique_ptr<char[]> queue_;
+  std::atomic<std::uint64_t> appended_{0};
+  std::atomic<std::uint64_t> released_{0};
+  static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
+  std::size_t dropped_ = 0;  // guarded by queueMutex_: calls with no room since the last line
+
+  std::atomic<State> state_{State::Recording};
+  // Set before state_ becomes Ending, then only read: where the file is cut, and the note.
+  std::uint64_t endAt_ = 0;
+  char endNote_[1024] = {};
+  std::size_t endNoteLength_ = 0;
 
   threading::Mutex queueMutex_;
   threading::ConditionVariable stopRequested_;
   bool stopping_ = false;  // guarded by queueMutex_
 
-  // The queue is batches_[queue_], guarded by queueMutex_; the other is the writer thread's.
-  // Only the writer flips queue_, holding queueMutex_; the exit reads both without it.
-  Batch batches_[2];
-  std::atomic<int> queue_{0};
-  std::atomic<Stage> stage_{Stage::None};
-  // Set once the file has failed; read without a lock by the callers and the exit.
-  std::atomic<bool> ended_{false};
-
-  std::string text_;  // the writer thread's: its batch's lines
-  std::unique_ptr<Output> file_;
-
   std::thread writer_;
+  std::atomic<std::uintptr_t> writerThread_{0};  // set by the writer as it starts, for the exit
 };
 
 }  // namespace recorder

@@ -4,7 +4,9 @@
 
 #include <optional>
 
+#include "recorder/Platform.h"
 #include "recorder/win32/Text.h"
+#include "recorder/win32/Versions.h"
 
 namespace recorder::win32 {
 
@@ -16,25 +18,6 @@ std::wstring FullPath(const std::wstring& path) {
   std::wstring full(size, L'\0');
   full.resize(GetFullPathNameW(path.c_str(), size, full.data(), nullptr));
   return full;
-}
-
-// The folder of the module this code is in (the recorder's cardrec.dll), ending in '\'.
-std::wstring RecorderFolder() {
-  static const char kInThisModule = 0;
-  HMODULE module = nullptr;
-  GetModuleHandleExW(
-      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-      reinterpret_cast<LPCWSTR>(&kInThisModule), &module);
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  return path.substr(0, path.find_last_of(L"\\/") + 1);
 }
 
 // The file's identity, whatever name, link or short name reaches it; none if it cannot be
@@ -73,18 +56,27 @@ std::wstring DriverLibraryPath(const std::wstring& fileName) {
 }
 
 LoadedLibrary LoadDriverLibrary(const std::wstring& path, const std::wstring& fileName) {
-  if (SameFile(path, RecorderFolder() + fileName)) {
-    return {nullptr, L"refused " + path +
-                         L": it is the recorder itself. Set CARDREC_DRIVER_DIR to the folder "
-                         L"of the maker's " +
-                         fileName + L"."};
+  const std::wstring recorder = RecorderPath();
+  const std::wstring ownFolder = recorder.substr(0, recorder.find_last_of(L"\\/") + 1);
+  const std::string name = Utf8(fileName);
+  const std::string where = Utf8(path);
+  if (SameFile(path, ownFolder + fileName)) {
+    return {nullptr,
+            "refused " + where + ": it is the recorder itself. Set CARDREC_DRIVER_DIR to the " +
+                "folder of the maker's " + name + ".",
+            "IrqPanel's recorder refused the maker's " + name + " at\r\n" + where +
+                "\r\nbecause it is the recorder itself. Set CARDREC_DRIVER_DIR to the folder of "
+                "the maker's " +
+                name + "."};
   }
   HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (module == nullptr) {
-    return {nullptr, fileName + L" could not be loaded from " + path + L" (" +
-                         SystemError(GetLastError()) + L")."};
+    const std::string words = SystemWords(GetLastError());
+    return {nullptr, name + " could not be loaded from " + where + ": " + words,
+            "IrqPanel's recorder could not load the maker's " + name + " from\r\n" + where +
+                "\r\n" + words};
   }
-  return {module, {}};
+  return {module, {}, {}};
 }
 
 }  // namespace recorder::win32

@@ -11,8 +11,9 @@ namespace recorder::win32 {
 std::wstring DriverLibraryPath(const std::wstring& fileName);
 
 struct LoadedLibrary {
-  void* module = nullptr;  // null when refused or not loaded, with the reason:
-  std::wstring problem;
+  void* module = nullptr;  // null when refused or not loaded, with the reason in UTF-8:
+  std::string note;        // on one line, for the recording
+  std::string box;         // in lines, the path on one of its own
 };
 
 // Loads the library at `path`, whose own dependencies are found beside it; refuses it when it

@@ -4,6 +4,8 @@
 
 #include <cwchar>
 
+#include "recorder/Platform.h"
+#include "recorder/win32/PrivateFile.h"
 #include "recorder/win32/Text.h"
 
 namespace recorder::win32 {
@@ -12,6 +14,9 @@ namespace {
 
 // How many names the default tries in the same second before it gives up.
 constexpr int kNamesASecond = 10;
+// The room kept for the recording's last note: a cluster of the usual size, which the note's
+// one line needs at most.
+constexpr DWORD kReserveBytes = 4096;
 
 std::wstring DatedName(int attempt) {
   SYSTEMTIME now;
@@ -28,10 +33,20 @@ std::wstring TemporaryFolder() {
   return folder;
 }
 
-// Readable by others while it is written, so the user may look at it meanwhile.
-HANDLE Create(const std::wstring& path, DWORD disposition) {
-  return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
+// A hidden file beside the recording that holds its bytes on the same disk until it is closed,
+// and is deleted then; none when the disk has no room even for it.
+HANDLE Reserve(const std::wstring& recording) {
+  const HANDLE reserve = CreatePrivateFile(recording + L".reserve", CREATE_ALWAYS,
+                                           FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE);
+  if (reserve == INVALID_HANDLE_VALUE) return reserve;
+  static const char kRoom[kReserveBytes] = {};
+  DWORD written = 0;
+  if (WriteFile(reserve, kRoom, kReserveBytes, &written, nullptr) == 0 ||
+      written != kReserveBytes || FlushFileBuffers(reserve) == 0) {
+    CloseHandle(reserve);
+    return INVALID_HANDLE_VALUE;
+  }
+  return reserve;
 }
 
 }  // namespace
@@ -42,20 +57,20 @@ RecordingFile OpenRecordingFile() {
   if (const auto named = Environment(L"CARDREC_FILE")) {
     recording.path = *named;
     recording.named = true;
-    handle = Create(recording.path, CREATE_ALWAYS);
+    handle = CreatePrivateFile(recording.path, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
   } else {
     const std::wstring folder = TemporaryFolder();
     for (int attempt = 1; attempt <= kNamesASecond && handle == INVALID_HANDLE_VALUE; ++attempt) {
       recording.path = folder + DatedName(attempt);
-      handle = Create(recording.path, CREATE_NEW);
+      handle = CreatePrivateFile(recording.path, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
       if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
     }
   }
   if (handle == INVALID_HANDLE_VALUE) {
-    recording.problem = SystemError(GetLastError());
+    recording.problem = SystemWords(GetLastError());
     return recording;
   }
-  recording.file = std::make_unique<SystemFile>(handle);
+  recording.file = std::make_unique<SystemFile>(handle, Reserve(recording.path));
   return recording;
 }
 

@@ -3,12 +3,16 @@
 #include <windows.h>
 
 #include <atomic>
+#include <charconv>
 #include <utility>
 
+#include "recorder/Platform.h"
 #include "recorder/win32/DriverLibrary.h"
-#include "recorder/win32/MessageAside.h"
+#include "recorder/win32/RecorderBox.h"
 #include "recorder/win32/RecordingFile.h"
 #include "recorder/win32/Text.h"
+#include "recorder/win32/Versions.h"
+#include "recording/Format.h"
 
 namespace recorder::win32 {
 
@@ -18,13 +22,28 @@ std::atomic<Session*> made{nullptr};
 
 constexpr const wchar_t* kFileNames[] = {L"TALWDM.dll", L"KEVRA32.dll"};
 
-// The writer thread and the message boxes' threads run in this module: it stays loaded for as
-// long as the process lives.
+// The writer thread and the box's thread run in this module: it stays loaded for as long as
+// the process lives.
 void KeepLoaded() {
   static const char kInThisModule = 0;
   HMODULE module = nullptr;
   GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                      reinterpret_cast<LPCWSTR>(&kInThisModule), &module);
+}
+
+// CARDREC_MAX_MB, or the default; a value that is not a whole number of megabytes is a problem
+// for the box.
+std::uint32_t MaxMegabytes(std::string& problem) {
+  const auto value = Environment(L"CARDREC_MAX_MB");
+  if (!value) return Recording::kDefaultMaxMegabytes;
+  const std::string text = Utf8(*value);
+  std::uint32_t megabytes = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), megabytes);
+  if (error == std::errc() && end == text.data() + text.size() && megabytes > 0) return megabytes;
+  problem = "CARDREC_MAX_MB is \"" + text +
+            "\", not a whole number of megabytes above 0: the recording keeps to " +
+            std::to_string(Recording::kDefaultMaxMegabytes) + " MB.";
+  return Recording::kDefaultMaxMegabytes;
 }
 
 }  // namespace
@@ -46,23 +65,48 @@ void Session::WriteAtExit() {
 Session::Session() {
   KeepLoaded();
   const std::wstring paths[] = {DriverLibraryPath(kFileNames[0]), DriverLibraryPath(kFileNames[1])};
+  std::string told;
+  std::vector<std::string> problems;
+  std::string limitProblem;
+  const std::uint32_t maxMegabytes = MaxMegabytes(limitProblem);
+  if (!limitProblem.empty()) problems.push_back(limitProblem);
 
   RecordingFile file = OpenRecordingFile();
+  const std::string where = Utf8(file.path);
   if (file.file == nullptr) {
-    ShowMessageAside(L"IrqPanel's recorder could not create the recording " + file.path + L" (" +
-                     file.problem + L"). IrqPanel runs on without recording.");
+    problems.push_back("IrqPanel's recorder could not create the recording\r\n" + where + "\r\n" +
+                       file.problem + "\r\nIrqPanel runs on without recording.");
   } else {
-    recording_ = new Recording(std::move(file.file), Utf8(paths[0]), Utf8(paths[1]));
-    if (!file.named) ShowMessageAside(L"IrqPanel is recording this session to\n" + file.path);
+    using namespace recording::header;  // NOLINT(google-build-using-namespace): the header's names
+    const HeaderFields header = {{kPanel, Utf8(ProgramPath())},
+                                 {kPanelVersion, FileVersion(ProgramPath())},
+                                 {kRecorderVersion, FileVersion(RecorderPath())},
+                                 {kWindows, WindowsVersion()},
+                                 {kTalwdm, Utf8(paths[0])},
+                                 {kTalwdmVersion, FileVersion(paths[0])},
+                                 {kKevra32, Utf8(paths[1])},
+                                 {kKevra32Version, FileVersion(paths[1])}};
+    recording_ =
+        new Recording(std::move(file.file), header, maxMegabytes, [where](const std::string& why) {
+          TellInBox("IrqPanel's recorder stopped recording: " + why +
+                        "\r\nThe recording up to then is in\r\n" + where,
+                    true);
+        });
+    told = "IrqPanel is recording this session to\r\n" + where;
   }
 
   for (int library = 0; library < 2; ++library) {
     const LoadedLibrary loaded = LoadDriverLibrary(paths[library], kFileNames[library]);
     libraries_[library] = loaded.module;
     if (loaded.module != nullptr) continue;
-    if (recording_ != nullptr) recording_->AddNote(Utf8(loaded.problem));
-    ShowMessageAside(L"IrqPanel's recorder " + loaded.problem);
+    if (recording_ != nullptr) recording_->AddNote(loaded.note);
+    problems.push_back(loaded.box);
   }
+  if (libraries_[0] == nullptr || libraries_[1] == nullptr) {
+    problems.push_back("IrqPanel runs on, but every call to a library that did not load fails.");
+  }
+  for (const std::string& problem : problems) told += (told.empty() ? "" : "\r\n\r\n") + problem;
+  TellInBox(told, !problems.empty());
 }
 
 AnyFunction Session::Find(driver::Library library, const char* name) const {

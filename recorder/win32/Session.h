@@ -15,8 +15,8 @@ using AnyFunction = void (*)();
 class CARDREC_API Session {
  public:
   // At first use: opens the recording (CARDREC_FILE, or a new dated file in the user's
-  // temporary folder, whose path a message box shows) and loads the maker's libraries from the
-  // system folder or CARDREC_DRIVER_DIR.
+  // temporary folder), loads the maker's libraries from the system folder or
+  // CARDREC_DRIVER_DIR, and tells in one box where it records and every problem it met.
   static Session& Get();
   // At process exit: what is still queued goes to the file, if a session was made.
   static void WriteAtExit();

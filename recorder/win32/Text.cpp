@@ -4,15 +4,6 @@
 
 namespace recorder::win32 {
 
-std::string Utf8(const std::wstring& text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string converted(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), converted.data(),
-                      size, nullptr, nullptr);
-  return converted;
-}
-
 std::wstring Wide(const std::string& text) {
   const int size =
       MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
@@ -29,7 +20,5 @@ std::optional<std::wstring> Environment(const wchar_t* name) {
   value.resize(GetEnvironmentVariableW(name, value.data(), size));
   return value;
 }
-
-std::wstring SystemError(unsigned long code) { return L"system error " + std::to_wstring(code); }
 
 }  // namespace recorder::win32

@@ -24,8 +24,8 @@ class RecordedFile {
  public:
   RecordedFile() : file_(std::tmpfile()) {
     recording_ = std::make_unique<recorder::Recording>(
-        std::make_unique<recorder::SystemFile>(dup(fileno(file_))), "C:\\T\\TALWDM.dll",
-        "C:\\T\\KEVRA32.dll");
+        std::make_unique<recorder::SystemFile>(dup(fileno(file_))),
+        recorder::HeaderFields{{"TALWDM", "C:\\T\\TALWDM.dll"}, {"KEVRA32", "C:\\T\\KEVRA32.dll"}});
   }
   ~RecordedFile() {
     recording_.reset();

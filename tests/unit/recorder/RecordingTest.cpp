@@ -1,24 +1,21 @@
-// The recording's file when it fails or falls behind: a disk that stops taking lines ends the
-// recording with one note, and a writer held up drops what its queue cannot hold, saying so.
-// The calls go on either way.
+// The recording's file when it fails, fills, reaches its limit, falls behind or is left by an
+// exit: it always ends in whole lines, every call before its end is there once and in order, and
+// its end is one note saying why. The calls go on either way.
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
+#include <algorithm>
+#include <cstdint>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
 
 #include "driver/Operations.h"
 #include "recorder/Capture.h"
-#include "recorder/Output.h"
 #include "recorder/Recording.h"
 #include "sim/CardSimControl.h"
 #include "tests/support/CardBank.h"
+#include "tests/unit/recorder/TestDisk.h"
 
 namespace {
 
@@ -26,119 +23,199 @@ namespace ops = driver::operations;
 using recorder::Capture;
 using recorder::Recording;
 
-// A file whose writes the test controls: it keeps what it takes, refuses the next write as a
-// full disk does when told to, and holds writes back while held.
-class TestDisk {
- public:
-  // The file the recording writes, on this disk.
-  std::unique_ptr<recorder::Output> File() { return std::make_unique<OnDisk>(*this); }
-
-  void FailNextWrite() {
-    const std::lock_guard lock(mutex_);
-    failNext_ = true;
-  }
-  void Hold() {
-    const std::lock_guard lock(mutex_);
-    held_ = true;
-  }
-  void WaitUntilAWriteIsHeld() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return writesHeld_ > 0; });
-  }
-  void Release() {
-    {
-      const std::lock_guard lock(mutex_);
-      held_ = false;
-    }
-    changed_.notify_all();
-  }
-
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end = text_.find('\n'); end != std::string::npos;
-         start = end + 1, end = text_.find('\n', start)) {
-      lines.push_back(text_.substr(start, end - start));
-    }
-    return lines;
-  }
-
- private:
-  class OnDisk final : public recorder::Output {
-   public:
-    explicit OnDisk(TestDisk& disk) : disk_(disk) {}
-    std::optional<std::string> Write(std::string_view bytes) override { return disk_.Write(bytes); }
-
-   private:
-    TestDisk& disk_;
-  };
-
-  std::optional<std::string> Write(std::string_view bytes) {
-    std::unique_lock lock(mutex_);
-    ++writesHeld_;
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return !held_; });
-    --writesHeld_;
-    if (std::exchange(failNext_, false)) return "No space left on device";
-    text_.append(bytes);
-    return std::nullopt;
-  }
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool failNext_ = false;
-  bool held_ = false;
-  int writesHeld_ = 0;
-  std::string text_;  // written only before the recording ends, read only after
-};
+constexpr std::string_view kFullNote =
+    R"({"note":"recording ended: the file could not be written: No space left on device",)"
+    R"("at_us":)";
 
 class RecordingTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(cardsim::LoadScenarioText(kMixedBank), ""); }
-
-  static std::uint32_t CountCards(Recording& recording) {
-    return Capture<ops::GetNumCards>(recording, &::GetNumCards);
-  }
 };
 
-TEST_F(RecordingTest, AFullDiskEndsTheRecordingWithOneNoteAndTheCallsGoOn) {
-  TestDisk disk;
-  {
-    Recording recording(disk.File(), "T", "K");
-    disk.Hold();
-    EXPECT_EQ(CountCards(recording), 4U);
-    disk.WaitUntilAWriteIsHeld();
-    disk.FailNextWrite();  // the held one; the note after it finds room
-    disk.Release();
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(CountCards(recording), 4U);
+std::unique_ptr<Recording> Start(TestDisk& disk, std::vector<std::string>* told = nullptr,
+                                 std::uint32_t maxMegabytes = Recording::kDefaultMaxMegabytes) {
+  return std::make_unique<Recording>(disk.File(), recorder::HeaderFields{{"TALWDM", "T"}},
+                                     maxMegabytes, [told](const std::string& why) {
+                                       if (told != nullptr) told->push_back(why);
+                                     });
+}
+
+// Writes ports 0 to n-1, one call each.
+void WritePorts(Recording& recording, std::uint32_t from, std::uint32_t to) {
+  for (std::uint32_t port = from; port < to; ++port) {
+    Capture<ops::OutPortB>(recording, &::OutPortB, port, std::uint8_t{0});
   }
+}
+
+// The ports of the lines after the header, which must each be a whole call of OutPortB; the
+// notes apart.
+struct Read {
+  std::vector<std::uint32_t> ports;
+  std::vector<std::string> notes;
+  bool whole = true;
+};
+
+Read ReadBack(const TestDisk& disk) {
+  Read read;
+  const std::string text = disk.Text();
+  read.whole = !text.empty() && text.back() == '\n';
   const std::vector<std::string> lines = disk.Lines();
-  ASSERT_EQ(lines.size(), 2U);
-  EXPECT_EQ(lines.back().rfind(R"x({"note":"recording ended: the file could not be written )x"
-                               R"x((No space left on device)","at_us":)x",
-                               0),
-            0U)
-      << lines.back();
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.rfind(R"({"note":)", 0) == 0) {
+      read.notes.push_back(line);
+      continue;
+    }
+    const std::size_t port = line.find(R"("port":)");
+    EXPECT_EQ(line.rfind(R"({"op":"OutPortB",)", 0), 0U) << line;
+    EXPECT_TRUE(line.ends_with(R"(,"value":0})")) << line;
+    if (port != std::string::npos) read.ports.push_back(std::stoul(line.substr(port + 7)));
+  }
+  return read;
+}
+
+std::vector<std::uint32_t> Ports(std::uint32_t count) {
+  std::vector<std::uint32_t> ports(count);
+  for (std::uint32_t i = 0; i < count; ++i) ports[i] = i;
+  return ports;
+}
+
+// Disks that fill at different bytes of a line, with the reserve for the note and without.
+struct FullDisk {
+  std::size_t capacity;
+  std::size_t reserve;
+};
+
+class FullDiskTest : public RecordingTest, public ::testing::WithParamInterface<FullDisk> {};
+
+TEST_P(FullDiskTest, TheFileEndsInWholeLinesAndItsNoteWhereTheReserveHoldsIt) {
+  TestDisk disk(GetParam().capacity, GetParam().reserve);
+  std::vector<std::string> told;
+  {
+    const auto recording = Start(disk, &told);
+    for (std::uint32_t round = 0; round < 40; ++round) {
+      WritePorts(*recording, round * 100, round * 100 + 100);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  const Read read = ReadBack(disk);
+  EXPECT_TRUE(read.whole) << disk.Text().substr(disk.Text().size() - 200);
+  ASSERT_FALSE(read.ports.empty());
+  EXPECT_EQ(read.ports, Ports(static_cast<std::uint32_t>(read.ports.size())));
+  EXPECT_LT(read.ports.size(), 4000U);
+  if (GetParam().reserve > 0) {
+    ASSERT_EQ(read.notes.size(), 1U);
+    EXPECT_EQ(read.notes[0].rfind(kFullNote, 0), 0U) << read.notes[0];
+    EXPECT_EQ(disk.Lines().back(), read.notes[0]) << "the note is the last line";
+  }
+  ASSERT_EQ(told.size(), 1U);
+  EXPECT_EQ(told[0], "the file could not be written: No space left on device");
+}
+
+INSTANTIATE_TEST_SUITE_P(Capacities, FullDiskTest,
+                         ::testing::Values(FullDisk{20000, 4096}, FullDisk{20001, 4096},
+                                           FullDisk{20037, 4096}, FullDisk{65536, 4096},
+                                           FullDisk{65536, 0}, FullDisk{20037, 0}),
+                         [](const auto& info) {
+                           return "Of" + std::to_string(info.param.capacity) + "Bytes" +
+                                  (info.param.reserve > 0 ? "WithAReserve" : "WithNone");
+                         });
+
+TEST_F(RecordingTest, TheLimitEndsTheRecordingWithItsNoteAndTellsOnce) {
+  TestDisk disk;
+  std::vector<std::string> told;
+  {
+    const auto recording = Start(disk, &told, 1);
+    for (std::uint32_t round = 0; round < 30; ++round) {
+      WritePorts(*recording, round * 1000, round * 1000 + 1000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  const Read read = ReadBack(disk);
+  EXPECT_TRUE(read.whole);
+  EXPECT_EQ(read.ports, Ports(static_cast<std::uint32_t>(read.ports.size())));
+  ASSERT_EQ(read.notes.size(), 1U);
+  EXPECT_EQ(
+      read.notes[0].rfind(R"({"note":"recording ended: the file reached its limit of 1 MB",)", 0),
+      0U)
+      << read.notes[0];
+  const std::size_t noteStart = disk.Text().size() - read.notes[0].size() - 1;
+  EXPECT_GE(noteStart, std::size_t{1} << 20);
+  EXPECT_LT(noteStart, (std::size_t{1} << 20) + 200) << "only the line that crossed the limit";
+  EXPECT_EQ(told, std::vector<std::string>{"the file reached its limit of 1 MB"});
 }
 
 TEST_F(RecordingTest, AQueueThatIsFullDropsCallsAndSaysHowMany) {
   TestDisk disk;
-  constexpr std::size_t kDropped = 10;
+  constexpr std::uint32_t kCalls = 20000;  // more lines than the queue's bytes hold
   {
-    Recording recording(disk.File(), "T", "K");
-    disk.Hold();
-    CountCards(recording);
-    disk.WaitUntilAWriteIsHeld();  // the writer holds the first call; the queue is empty
-    for (std::size_t i = 0; i < Recording::kCapacity + kDropped; ++i) {
-      EXPECT_EQ(CountCards(recording), 4U);
-    }
+    const auto recording = Start(disk);
+    Capture<ops::GetNumCards>(*recording, &::GetNumCards);
+    disk.HoldAt(0);
+    disk.WaitUntilHeld();  // the writer holds the header and the first call; the queue is empty
+    WritePorts(*recording, 0, kCalls);
     disk.Release();
+    // Once the writer has drained the queue, the note comes before the next call's line.
+    for (std::size_t size = 0; size == 0 || size != disk.Text().size();) {
+      size = disk.Text().size();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    WritePorts(*recording, kCalls, kCalls + 1);
   }
   const std::vector<std::string> lines = disk.Lines();
-  ASSERT_EQ(lines.size(), 1 + 1 + Recording::kCapacity + 1);
-  EXPECT_EQ(
-      lines.back().rfind(R"({"note":"10 calls not recorded: the queue was full","at_us":)", 0), 0U)
-      << lines.back();
+  ASSERT_GE(lines.size(), 5U);
+  const std::string& note = lines[lines.size() - 2];
+  const std::size_t recorded = lines.size() - 4;  // the header, GetNumCards, the note, the last
+  const std::string expected =
+      std::to_string(kCalls - recorded) + R"( calls not recorded: the queue was full","at_us":)";
+  EXPECT_EQ(note.find(expected), 9U) << note;
+  EXPECT_GT(kCalls - recorded, 5000U);
+  EXPECT_NE(lines.back().find(R"("port":20000,)"), std::string::npos) << lines.back();
 }
+
+// The exit, in the process of a test: the writer held where the system ended it, never to go
+// on; then WriteAtExit as the exit makes it. Left as they are: the writer thread stays blocked.
+struct LeftAtExit {
+  TestDisk disk;
+  std::unique_ptr<Recording> recording = Start(disk);
+};
+LeftAtExit* left[16];
+int leftCount = 0;
+
+constexpr std::size_t kAfterItsWrite = SIZE_MAX;
+
+struct ExitCut {
+  const char* where;
+  std::size_t heldAt;  // the file's byte at which the writer was ended
+};
+
+class ExitTest : public RecordingTest, public ::testing::WithParamInterface<ExitCut> {};
+
+TEST_P(ExitTest, EveryCallHandedOverIsInTheFileOnceAndInOrder) {
+  auto* scene = new LeftAtExit;
+  left[leftCount++] = scene;
+  constexpr std::uint32_t kCalls = 3000;
+  if (GetParam().heldAt == kAfterItsWrite) {
+    scene->disk.HoldAfterNextWrite();
+  } else {
+    scene->disk.HoldAt(GetParam().heldAt);
+  }
+  WritePorts(*scene->recording, 0, kCalls / 2);
+  scene->disk.WaitUntilHeld();
+  WritePorts(*scene->recording, kCalls / 2, kCalls);
+  scene->disk.Exit();
+  scene->recording->WriteAtExit();
+  const Read read = ReadBack(scene->disk);
+  EXPECT_TRUE(read.whole);
+  EXPECT_TRUE(read.notes.empty());
+  EXPECT_EQ(read.ports, Ports(kCalls));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, ExitTest,
+                         ::testing::Values(ExitCut{"BeforeItsFirstByte", 0},
+                                           ExitCut{"InTheHeader", 20}, ExitCut{"InALine", 300},
+                                           ExitCut{"AfterItsWrite", kAfterItsWrite},
+                                           ExitCut{"FarIn", 40000}),
+                         [](const auto& info) { return std::string(info.param.where); });
 
 }  // namespace

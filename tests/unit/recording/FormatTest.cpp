@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "recorder/EventLine.h"
 #include "recording/Format.h"
 #include "sim/replay/RecordingReader.h"
+#include "tests/support/WrittenLines.h"
 
 namespace {
 
@@ -172,9 +172,8 @@ std::vector<Event> EveryEvent() {
 
 TEST(FormatTest, EveryEventTheWriterWritesIsReadBackEqual) {
   const std::vector<Event> events = EveryEvent();
-  std::string text =
-      recorder::HeaderLine("2026-12-21T04:10:00.123Z", "C:\\a\\TALWDM.dll", "C:\\a\\KEVRA32.dll");
-  for (const Event& event : events) text += recorder::EventLine(event);
+  std::string text = WrittenHeader("C:\\a\\TALWDM.dll", "C:\\a\\KEVRA32.dll");
+  for (const Event& event : events) text += WrittenLine(event);
   std::vector<Event> read;
   const cardsim::replay::RecordingLines lines =
       cardsim::replay::ReadRecordingLines(text, "rec", [&](const Event& event, std::uint32_t line) {
@@ -196,10 +195,9 @@ TEST(FormatTest, EveryEventTheWriterWritesIsReadBackEqual) {
 TEST(FormatTest, TheHeaderAndTheNotesAreReadBackEqual) {
   const std::string path = "C:\\Program Files\\\xC3\xA9t\xC3\xA9 \"x\"\\TALWDM.dll";
   const recording::Note note{"a note with \"quotes\", a \\, a tab\t, \x01 and \xE2\x82\xAC", 77};
-  // Each line is the writer's buffer until its next: copied one by one.
-  std::string text = recorder::HeaderLine("2026-12-21T04:10:00.123Z", path, "K");
-  text += recorder::NoteLine(note);
-  text += recorder::NoteLine({"", 0});
+  std::string text = WrittenHeader(path, "K");
+  text += WrittenNote(note);
+  text += WrittenNote({"", 0});
   const cardsim::replay::RecordingLines lines = cardsim::replay::ReadRecordingLines(
       text, "rec", [](const Event&, std::uint32_t) { return std::string(); });
   ASSERT_EQ(lines.error, "");

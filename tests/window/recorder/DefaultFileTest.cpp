@@ -23,7 +23,7 @@ TEST(RecorderDefaultFile, ANewDatedFileInTheTemporaryFolderWhosePathIsShown) {
   EXPECT_GT(recorder.GetNumCards(), 0U);
   const auto text = CloseRecorderBox();
   ASSERT_TRUE(text.has_value());
-  const std::wstring intro = L"IrqPanel is recording this session to\n";
+  const std::wstring intro = L"IrqPanel is recording this session to\r\n";
   ASSERT_EQ(text->rfind(intro, 0), 0U) << std::filesystem::path(*text).string();
   const std::filesystem::path path = text->substr(intro.size());
 

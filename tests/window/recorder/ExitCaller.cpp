@@ -1,17 +1,30 @@
 // A program loaded with the recorder that writes the ports 0 to N-1 (N its argument), one call
-// each, back to back, and returns from main: a normal exit, in the middle of whatever the
-// recorder's writer thread was doing.
+// each, back to back, and returns from main while a second thread goes on writing the ports
+// 1000000 and up: a normal exit, in the middle of whatever the recorder's writer thread and
+// that caller were doing.
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 
 #include "tests/window/recorder/DriverTable.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  DriverTable recorder;
+  static DriverTable recorder;  // the other caller uses it to the end
   if (!recorder.Load(ProgramFolder() + L"record\\")) return 1;
   const auto calls = static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10));
+  static std::atomic<bool> started{false};  // written after main has returned
+  std::thread([] {
+    for (std::uint32_t port = 1000000;; ++port) {
+      recorder.OutPortB(port, 0);
+      started = true;
+      // Paced, so that the queue never fills and every call handed over must be in the file.
+      if (port % 64 == 0) Sleep(1);
+    }
+  }).detach();
+  while (!started) Sleep(0);
   for (std::uint32_t port = 0; port < calls; ++port) recorder.OutPortB(port, 0);
   return 0;
 }

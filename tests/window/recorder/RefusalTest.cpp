@@ -1,5 +1,5 @@
-// The recorder told that the maker's libraries are its own: it refuses them, says so in a box
-// and in the recording, and every call fails as an operation the driver lacks.
+// The recorder told that the maker's libraries are its own: it refuses them, says so in its one
+// box and in the recording, and every call fails as an operation the driver lacks.
 
 #include <gtest/gtest.h>
 
@@ -26,14 +26,15 @@ TEST(RecorderRefusal, APathThatIsTheRecorderItselfIsRefused) {
   SetLastError(0);
   EXPECT_EQ(recorder.GetNumCards(), 0U);
   EXPECT_EQ(GetLastError(), 127U);
-  std::vector<std::wstring> boxes;
-  for (int i = 0; i < 2; ++i) {
-    const auto text = CloseRecorderBox();
-    ASSERT_TRUE(text.has_value());
-    boxes.push_back(*text);
-  }
-  for (const std::wstring& text : boxes) {
-    EXPECT_NE(text.find(L"it is the recorder itself"), std::wstring::npos);
+  // One box for both, and where it records.
+  const auto text = CloseRecorderBox();
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(text->rfind(L"IrqPanel is recording this session to\r\n" + recording, 0), 0U);
+  for (const wchar_t* name : {L"TALWDM.dll at\r\n", L"KEVRA32.dll at\r\n"}) {
+    const std::wstring refused = std::wstring(L"IrqPanel's recorder refused the maker's ") + name;
+    const std::size_t at = text->find(refused);
+    ASSERT_NE(at, std::wstring::npos) << name;
+    EXPECT_NE(text->find(L"\r\nbecause it is the recorder itself.", at), std::wstring::npos);
   }
 
   Sleep(100);  // the writer flushes every few milliseconds
