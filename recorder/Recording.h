@@ -25,6 +25,7 @@
 #include "recorder/Platform.h"
 #include "recorder/RecorderApi.h"
 #include "recording/Event.h"
+#include "recording/Format.h"
 #include "threading/Mutex.h"
 
 namespace recorder {
@@ -34,7 +35,7 @@ class CARDREC_API Recording {
   // The queue's bytes (some 8,000 calls' lines): beyond them a caller's line is dropped, and a
   // note says how many were.
   static constexpr std::size_t kQueueBytes = std::size_t{1} << 20;
-  static constexpr std::uint32_t kDefaultMaxMegabytes = 1024;
+  static constexpr std::uint32_t kDefaultMaxMegabytes = recording::kLongestRecording >> 20;
   // Told once, on the writer thread, why the recording ended before its time.
   using Ended = std::function<void(const std::string& why)>;
 

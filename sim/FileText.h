@@ -10,12 +10,12 @@
 #include <optional>
 #include <string>
 
+#include "recording/Format.h"
+
 namespace cardsim {
 
-// Room for a recording of minutes of a card that floods the panel with interrupts (the
-// recorder writes about 1.7 MB a second for one), within what a 32-bit process can hold twice
-// over: the text, and what is read from it.
-inline constexpr std::size_t kMostFileBytes = std::size_t{256} << 20;
+// A scenario is far smaller than a recording, which is the longest file either holds.
+inline constexpr std::size_t kMostFileBytes = recording::kLongestRecording;
 // A scenario's longest line, 255 change-of-state groups of inputs on one line, is under 5 kB;
 // a recording's lines are under 1 kB.
 inline constexpr std::size_t kMostLineBytes = std::size_t{64} << 10;

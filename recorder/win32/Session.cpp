@@ -39,9 +39,13 @@ std::uint32_t MaxMegabytes(std::string& problem) {
   const std::string text = Utf8(*value);
   std::uint32_t megabytes = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), megabytes);
-  if (error == std::errc() && end == text.data() + text.size() && megabytes > 0) return megabytes;
-  problem = "CARDREC_MAX_MB is \"" + text +
-            "\", not a whole number of megabytes above 0: the recording keeps to " +
+  if (error == std::errc() && end == text.data() + text.size() && megabytes > 0 &&
+      megabytes <= Recording::kDefaultMaxMegabytes) {
+    return megabytes;
+  }
+  problem = "CARDREC_MAX_MB is \"" + text + "\", not a whole number of megabytes from 1 to " +
+            std::to_string(Recording::kDefaultMaxMegabytes) +
+            " (the longest recording the bank replays): the recording keeps to " +
             std::to_string(Recording::kDefaultMaxMegabytes) + " MB.";
   return Recording::kDefaultMaxMegabytes;
 }
