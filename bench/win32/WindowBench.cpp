@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "bench/BenchBank.h"
-#include "bench/GoalDigits.h"
 #include "bench/EchoWorker.h"
+#include "bench/GoalDigits.h"
 #include "bench/WaitingPanel.h"
 #include "bench/WaitingThread.h"
 #include "bench/win32/SendMessageRounds.h"
@@ -117,11 +117,10 @@ int main() {
   std::printf("interrupt counted through the window, storming card: %.0f us\n", *panel.counted);
   std::printf("interrupt counted through the window, raised on demand: %.0f us\n",
               *onDemand.counted);
-  std::printf(
-      "  measured alone: delivery %.0f us, bare hand-off %.0f us, refresh %.0f us\n",
-      *delivery, *handOff, *panel.refresh);
+  std::printf("  measured alone: delivery %.0f us, bare hand-off %.0f us, refresh %.0f us\n",
+              *delivery, *handOff, *panel.refresh);
   const int decimals = bench::GoalDecimals(ratio, kGoal);
-  std::printf("window counting rate ratio panel/SendMessage: %.*f (goal >= %.*f: %s)\n",
-              decimals, ratio, decimals, kGoal, ratio >= kGoal ? "met" : "MISSED");
+  std::printf("window counting rate ratio panel/SendMessage: %.*f (goal >= %.*f: %s)\n", decimals,
+              ratio, decimals, kGoal, ratio >= kGoal ? "met" : "MISSED");
   return EXIT_SUCCESS;
 }
