@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/GoalDigits.h"
 #include "bench/PeakMemory.h"
 #include "bench/Samples.h"
 
@@ -93,12 +94,14 @@ void PrintFigure(const RatioReporter& reporter, const Figure& figure) {
     against += *seconds;
   }
   const double ratio = figure.isRate ? against / *measured : *measured / against;
-  std::printf("%s: %.2f", figure.label, ratio);
-  if (figure.goal) {
-    const bool met = figure.isRate ? ratio >= *figure.goal : ratio <= *figure.goal;
-    std::printf(" (goal %s %.2f: %s)", figure.isRate ? ">=" : "<=", *figure.goal,
-                met ? "met" : "MISSED");
+  if (!figure.goal) {
+    std::printf("%s: %.2f\n", figure.label, ratio);
+    return;
   }
+  const int decimals = GoalDecimals(ratio, *figure.goal);
+  const bool met = figure.isRate ? ratio >= *figure.goal : ratio <= *figure.goal;
+  std::printf("%s: %.*f (goal %s %.*f: %s)", figure.label, decimals, ratio,
+              figure.isRate ? ">=" : "<=", decimals, *figure.goal, met ? "met" : "MISSED");
   std::printf("\n");
 }
 
@@ -149,10 +152,12 @@ void PrintFloodGoals(const RatioReporter& reporter) {
       const std::optional<double> rate =
           FloodFigure(reporter, "FloodCounting", floods, kRateCounter);
       if (!rate) continue;
+      const double ratio = *rate / *one;
+      const int decimals = GoalDecimals(ratio, 1);
       std::printf(
-          "counting rate ratio %d/1 flooding cards: %.0f/%.0f a second = %.2f "
-          "(goal >= 1.00: %s)\n",
-          floods, *rate, *one, *rate / *one, *rate >= *one ? "met" : "MISSED");
+          "counting rate ratio %d/1 flooding cards: %.0f/%.0f a second = %.*f "
+          "(goal >= %.*f: %s)\n",
+          floods, *rate, *one, decimals, ratio, decimals, 1.0, *rate >= *one ? "met" : "MISSED");
     }
   }
 }

@@ -5,12 +5,11 @@
 #include <cstdio>
 #include <optional>
 
+#include "cardctl/PrintLine.h"
 #include "sim/replay/RecordingCut.h"
 #include "sim/replay/RecordingSummary.h"
 
 namespace {
-
-void Print(std::FILE* to, const std::string& line) { std::fputs((line + "\n").c_str(), to); }
 
 // Seconds as written on the command line, as microseconds.
 std::optional<std::int64_t> Microseconds(const std::string& seconds) {

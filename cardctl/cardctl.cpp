@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "cardctl/Ask.h"
+#include "cardctl/PrintLine.h"
 #include "cardctl/RecordingCommands.h"
 #include "sim/BankFile.h"
 #include "sim/Scenario.h"
@@ -51,8 +52,6 @@ constexpr const char* kUsage =
     "       cardctl check [FILE]  (without FILE: what CARDSIM_SCENARIO or CARDSIM_REPLAY names)\n"
     "       cardctl summary FILE\n"
     "       cardctl cut FILE FROM TO OUT\n";
-
-void Print(std::FILE* to, const std::string& line) { std::fputs((line + "\n").c_str(), to); }
 
 std::string Summary(const cardsim::replay::Recording& recording) {
   const std::size_t events =

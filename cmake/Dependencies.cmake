@@ -22,6 +22,11 @@ find_path(GOOGLETEST_SOURCES CMakeLists.txt PATHS /usr/src/googletest NO_CMAKE_F
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 add_subdirectory(${GOOGLETEST_SOURCES} ${CMAKE_BINARY_DIR}/third_party/googletest EXCLUDE_FROM_ALL SYSTEM)
+if(WIN32)
+  # Only in test programs, which keep line tables alone (tests/CMakeLists.txt).
+  target_compile_options(gtest PRIVATE -g1)
+  target_compile_options(gtest_main PRIVATE -g1)
+endif()
 include(GoogleTest)
 
 if(NOT WIN32)

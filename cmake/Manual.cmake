@@ -1,8 +1,11 @@
 # Renders the Markdown file SOURCE, tables included, into the web page OUTPUT with cmark-gfm;
-# the page's title is the file's first heading.
+# the page's title is the file's first heading. A link to a Markdown file beside it
+# ("recording.md") becomes a link to that file's page ("recording.html"), which the package
+# renders beside this one.
 #   cmake -DCMARK=... -DSOURCE=... -DOUTPUT=... -P Manual.cmake
 execute_process(COMMAND ${CMARK} --extension table --to html ${SOURCE} OUTPUT_VARIABLE body
                 COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX REPLACE "href=\"([^\":/#]+)\\.md(#[^\"]*|)\"" "href=\"\\1.html\\2\"" body "${body}")
 string(REGEX MATCH "<h1>([^<]*)</h1>" heading "${body}")
 file(WRITE ${OUTPUT} "<!DOCTYPE html>
 <html lang=\"en\">

@@ -1,8 +1,9 @@
 # The Windows package (cpack, or the "package" target): a zip of ready folders. The top one is
 # for the maker's driver: the programs there find its installed libraries. sim\ runs on the
 # simulated card bank: its own IrqPanel.exe beside the bank's DLLs, because Windows looks in a
-# program's own folder before the system folders. Beside them the readme, the licence and the
-# manual. Every binary is stripped; its debug information goes into a second zip.
+# program's own folder before the system folders. record\ holds the panel with the recorder's
+# DLLs. Beside them the readme, the licence and the manual. Every binary is stripped; its debug
+# information goes into a second zip.
 
 install(TARGETS IrqPanel Setup RUNTIME DESTINATION .)
 install(TARGETS IrqPanel RUNTIME DESTINATION sim)
@@ -19,17 +20,25 @@ configure_file(${PROJECT_SOURCE_DIR}/package/README.txt ${packageText}/README.tx
 configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${packageText}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 install(FILES ${packageText}/README.txt ${packageText}/LICENSE.txt DESTINATION .)
 
-# The manual that Setup points to, rendered from docs/windows.md, with its pictures.
+# The manual that Setup points to, rendered from docs/windows.md, with its pictures, and the page
+# on recording and replay it links to, from docs/recording.md.
 find_program(CMARK_GFM cmark-gfm REQUIRED)
-set(manual ${packageText}/Manual.html)
-add_custom_command(
-  OUTPUT ${manual}
-  COMMAND ${CMAKE_COMMAND} -DCMARK=${CMARK_GFM} -DSOURCE=${PROJECT_SOURCE_DIR}/docs/windows.md
-          -DOUTPUT=${manual} -P ${PROJECT_SOURCE_DIR}/cmake/Manual.cmake
-  DEPENDS ${PROJECT_SOURCE_DIR}/docs/windows.md ${PROJECT_SOURCE_DIR}/cmake/Manual.cmake
-  COMMENT "Rendering the manual")
-add_custom_target(manual ALL DEPENDS ${manual})
-install(FILES ${manual} DESTINATION .)
+set(pages "")
+foreach(page windows:Manual recording:recording)
+  string(REPLACE ":" ";" page ${page})
+  list(GET page 0 source)
+  list(GET page 1 name)
+  set(output ${packageText}/${name}.html)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DCMARK=${CMARK_GFM} -DSOURCE=${PROJECT_SOURCE_DIR}/docs/${source}.md
+            -DOUTPUT=${output} -P ${PROJECT_SOURCE_DIR}/cmake/Manual.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/${source}.md ${PROJECT_SOURCE_DIR}/cmake/Manual.cmake
+    COMMENT "Rendering ${name}.html")
+  list(APPEND pages ${output})
+endforeach()
+add_custom_target(manual ALL DEPENDS ${pages})
+install(FILES ${pages} DESTINATION .)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screenshots DESTINATION . FILES_MATCHING
         PATTERN "*.png")
 

@@ -20,6 +20,7 @@
 
 #include "bench/BenchBank.h"
 #include "bench/FloodedPanel.h"
+#include "bench/GoalDigits.h"
 #include "bench/win32/Clicks.h"
 #include "bench/win32/MessageWatch.h"
 #include "bench/win32/SendMessageRounds.h"
@@ -196,10 +197,12 @@ void PrintGoals(const std::vector<Figures>& runs, double sendMessageUs) {
   // A rate against the SendMessage rate of the same run, so that runs of two builds compare.
   const double oneCardRatio = oneCard * sendMessageUs / 1e6;
   const double countingBound = kCountingFactor * kCountingBefore;
+  const int decimals = bench::GoalDecimals(oneCardRatio, countingBound);
   std::printf(
-      "interrupts counted a second with 1 flooding card: %.0f, %.2f x the SendMessage round "
-      "trips' rate (goal >= 0.8 x %.2f before = %.2f: %s)\n",
-      oneCard, oneCardRatio, kCountingBefore, countingBound, Met(oneCardRatio >= countingBound));
+      "interrupts counted a second with 1 flooding card: %.0f, %.*f x the SendMessage round "
+      "trips' rate (goal >= 0.8 x %.2f before = %.*f: %s)\n",
+      oneCard, decimals, oneCardRatio, kCountingBefore, decimals, countingBound,
+      Met(oneCardRatio >= countingBound));
   for (std::size_t i = 2; i < runs.size(); ++i) {
     std::printf(
         "interrupts counted a second with %d flooding cards: %.0f (goal >= 1 card's %.0f: %s)\n",

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/BenchBank.h"
+#include "bench/GoalDigits.h"
 #include "sim/CardSimControl.h"
 #include "tests/window/recorder/DriverTable.h"
 
@@ -76,9 +77,12 @@ bool Measure(Pair& pair, Rate rate, const DriverTable& bank, const DriverTable& 
 
 void Print(const char* what, const Pair& pair, std::optional<double> goal) {
   const double ratio = Median(pair.recorded) / Median(pair.bank);
-  std::printf("%s: bank alone %.0f/s, through the recorder %.0f/s, ratio %.3f", what,
-              Median(pair.bank), Median(pair.recorded), ratio);
-  if (goal) std::printf(" (goal >= %.2f: %s)", *goal, ratio >= *goal ? "met" : "MISSED");
+  const int decimals = goal ? std::max(3, bench::GoalDecimals(ratio, *goal)) : 3;
+  std::printf("%s: bank alone %.0f/s, through the recorder %.0f/s, ratio %.*f", what,
+              Median(pair.bank), Median(pair.recorded), decimals, ratio);
+  if (goal) {
+    std::printf(" (goal >= %.*f: %s)", decimals, *goal, ratio >= *goal ? "met" : "MISSED");
+  }
   std::printf("\n");
 }
 

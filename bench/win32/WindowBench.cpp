@@ -12,6 +12,7 @@
 
 #include "bench/BenchBank.h"
 #include "bench/EchoWorker.h"
+#include "bench/GoalDigits.h"
 #include "bench/WaitingPanel.h"
 #include "bench/WaitingThread.h"
 #include "bench/win32/SendMessageRounds.h"
@@ -118,7 +119,8 @@ int main() {
               *onDemand.counted);
   std::printf("  measured alone: delivery %.0f us, bare hand-off %.0f us, refresh %.0f us\n",
               *delivery, *handOff, *panel.refresh);
-  std::printf("window counting rate ratio panel/SendMessage: %.2f (goal >= %.2f: %s)\n", ratio,
-              kGoal, ratio >= kGoal ? "met" : "MISSED");
+  const int decimals = bench::GoalDecimals(ratio, kGoal);
+  std::printf("window counting rate ratio panel/SendMessage: %.*f (goal >= %.*f: %s)\n", decimals,
+              ratio, decimals, kGoal, ratio >= kGoal ? "met" : "MISSED");
   return EXIT_SUCCESS;
 }
