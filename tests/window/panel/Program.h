@@ -6,6 +6,13 @@
 
 #include <string>
 
+// The folder of this program, ending in '\\'.
+inline std::wstring ProgramFolder() {
+  wchar_t path[MAX_PATH];
+  const std::wstring program(path, GetModuleFileNameW(nullptr, path, MAX_PATH));
+  return program.substr(0, program.find_last_of(L'\\') + 1);
+}
+
 class Program {
  public:
   // Starts bin/<name> with `arguments`; the environment is this process's.

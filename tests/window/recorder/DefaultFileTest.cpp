@@ -9,6 +9,7 @@
 #include <regex>
 #include <string>
 
+#include "tests/window/panel/Program.h"
 #include "tests/window/recorder/DriverTable.h"
 #include "tests/window/recorder/RecorderBox.h"
 

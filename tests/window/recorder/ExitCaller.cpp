@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "tests/window/panel/Program.h"
 #include "tests/window/recorder/DriverTable.h"
 
 int main(int argc, char** argv) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/window/panel/Program.h"
 #include "tests/window/recorder/DriverTable.h"
 #include "tests/window/recorder/RecorderBox.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/LastError.h"
+#include "tests/window/panel/Program.h"
 #include "tests/window/recorder/DriverTable.h"
 #include "tests/window/recorder/RecorderBox.h"
 

@@ -18,6 +18,7 @@
 #include "driver/LastError.h"
 #include "sim/CardSimControl.h"
 #include "tests/support/CardBank.h"
+#include "tests/window/panel/Program.h"
 #include "tests/window/recorder/DriverTable.h"
 
 namespace {

@@ -63,14 +63,6 @@ struct Shown {
   Outcome replay;                    // cardctl replay, before the close
 };
 
-std::wstring ProgramFolder() {
-  wchar_t self[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring folder(self);
-  folder.resize(folder.find_last_of(L"\\/") + 1);
-  return folder;
-}
-
 // One session, as a person would click it; in the recorded run cardctl raises what the cards do.
 class Session {
  public:
