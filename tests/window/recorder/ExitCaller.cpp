@@ -3,7 +3,8 @@
 // 1000000 and up: a normal exit, in the middle of whatever the recorder's writer thread and
 // that caller were doing.
 
-#include <atomic>
+#include <windows.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <thread>
@@ -11,21 +12,29 @@
 #include "tests/window/panel/Program.h"
 #include "tests/window/recorder/DriverTable.h"
 
+namespace {
+
+constexpr std::uint32_t kOtherFirst = 1000000;
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   static DriverTable recorder;  // the other caller uses it to the end
   if (!recorder.Load(ProgramFolder() + L"record\\")) return 1;
   const auto calls = static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10));
-  static std::atomic<bool> started{false};  // written after main has returned
+  // Set once the other caller's first call is made. A wait, not a spin: a dozen of these
+  // spinning on two cores starve the Wine server the other caller's call waits for.
+  static const HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::thread([] {
-    for (std::uint32_t port = 1000000;; ++port) {
+    for (std::uint32_t port = kOtherFirst;; ++port) {
       recorder.OutPortB(port, 0);
-      started = true;
+      if (port == kOtherFirst) SetEvent(started);
       // Paced, so that the queue never fills and every call handed over must be in the file.
       if (port % 64 == 0) Sleep(1);
     }
   }).detach();
-  while (!started) Sleep(0);
+  WaitForSingleObject(started, INFINITE);
   for (std::uint32_t port = 0; port < calls; ++port) recorder.OutPortB(port, 0);
   return 0;
 }
