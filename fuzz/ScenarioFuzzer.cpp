@@ -16,6 +16,7 @@
 #include "driver/TALWDM.h"
 #include "sim/CardSimControl.h"
 #include "sim/Scenario.h"
+#include "sim/TomlOutline.h"
 
 namespace {
 
@@ -40,11 +41,6 @@ bool IsOneErrorLine(std::string_view error) {
   if (digits == 0 || digits == std::string_view::npos) return false;
   rest.remove_prefix(digits);
   return rest.starts_with(": ") && rest.size() > 2;
-}
-
-bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // One card as the bank reports it against the [[card]] table that made it.
@@ -96,8 +92,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   // A replay reads the file it names, whatever it is; recordings have a fuzz target of their own.
-  // (The parser meets only ASCII, as in the loader.)
-  if (IsAscii(text)) {
+  // (The parser meets only what the loader's outline check lets through, as in the loader.)
+  if (cardsim::FirstOutlineProblem(text).line == 0) {
     const toml::parse_result parsed = toml::parse(text);
     if (parsed && parsed.table().contains("replay")) return 0;
   }
