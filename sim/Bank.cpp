@@ -36,7 +36,10 @@ Bank& Bank::Get() {
     made->Load(StartingBank());
     // Its threads call Get(), which waits for this to return.
     OpenControlChannel();
-    AtProcessEnd([] { Get().WriteReplayReport(); });
+    // Only a process asked for a replay's verdict does anything at its end.
+    if (std::getenv("CARDSIM_REPLAY_REPORT") != nullptr) {  // NOLINT(concurrency-mt-unsafe)
+      AtProcessEnd([] { Get().WriteReplayReport(); });
+    }
     return made;
   }();
   return *bank;
