@@ -1,7 +1,7 @@
 // A program loaded with the recorder that writes the ports 0 to N-1 (N its argument), one call
 // each, back to back, and returns from main while a second thread goes on writing the ports
 // 1000000 and up: a normal exit, in the middle of whatever the recorder's writer thread and
-// that caller were doing.
+// that caller were doing. The recorder's box is let show first.
 
 #include <windows.h>
 
@@ -11,6 +11,7 @@
 
 #include "tests/window/panel/Program.h"
 #include "tests/window/recorder/DriverTable.h"
+#include "tests/window/recorder/RecorderBox.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     }
   }).detach();
   WaitForSingleObject(started, INFINITE);
+  if (!RecorderBoxShownBeforeTheExit()) return 3;
   for (std::uint32_t port = 0; port < calls; ++port) recorder.OutPortB(port, 0);
   return 0;
 }

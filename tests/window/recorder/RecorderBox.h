@@ -25,6 +25,12 @@ inline HWND AwaitRecorderBox(DWORD processId = GetCurrentProcessId()) {
   return nullptr;
 }
 
+// Under Wine, a process that ends while another of its threads is setting up the display is
+// killed at its exit (its recording already written). The recorder's box thread does that as its
+// box first shows, so a program that may end at once waits for the box before it ends, as
+// anyone at the panel sees it before closing it.
+inline bool RecorderBoxShownBeforeTheExit() { return AwaitRecorderBox() != nullptr; }
+
 inline std::wstring BoxText(HWND box) {
   wchar_t text[4096] = {};
   GetDlgItemTextW(box, recorder::win32::kBoxTextId, text, 4096);

@@ -20,6 +20,7 @@
 #include "tests/support/CardBank.h"
 #include "tests/window/panel/Program.h"
 #include "tests/window/recorder/DriverTable.h"
+#include "tests/window/recorder/RecorderBox.h"
 
 namespace {
 
@@ -225,6 +226,17 @@ const Tables& Loaded() {
   }();
   return tables;
 }
+
+// A test ends the process moments after its first call through the recorder.
+class RecorderBoxShown : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (Loaded().loaded) {
+      EXPECT_TRUE(RecorderBoxShownBeforeTheExit());
+    }
+  }
+};
+const auto* const kRecorderBoxShown = ::testing::AddGlobalTestEnvironment(new RecorderBoxShown);
 
 class TransparencyTest : public ::testing::TestWithParam<Case> {
  protected:
