@@ -135,14 +135,20 @@ def main():
     lock = os.path.join(source, "build", "demo.lock")
     os.makedirs(os.path.dirname(lock), exist_ok=True)
     root = os.geteuid() == 0
-    if root:
+    # A work folder below one closed to other accounts (a clone in root's home) keeps them from
+    # its lock in any case; the ports are raced all the same.
+    reachable = subprocess.run(as_other(["test", "-x", os.path.dirname(lock)]),
+                               cwd="/").returncode == 0
+    if root and reachable:
         plant_lock(lock)
     squatter = Squatter(lock)
     held = squatter.wait_for(r"lock (held|refused: .*)", 30)
     vnc = squatter.wait_for(r"vnc port \d+ held", 30)
     print("The squatter, as %s: %s; %s" % ("nobody" if root else "this account", held, vnc))
-    if root and held != "lock held":
+    if root and reachable and held != "lock held":
         fail("the squatter could not hold the planted lock: %s" % held)
+    if not reachable:
+        print("The work folder is closed to nobody, so its lock is out of the squatter's reach.")
 
     demo = Demo(source)
     squatter.race(demo.process.pid)
