@@ -8,7 +8,7 @@
 #include "sim/AnsiText.h"
 #include "sim/CardSimControl.h"
 #include "sim/CardStats.h"
-#include "sim/Platform.h"
+#include "sim/ReportLine.h"
 
 namespace cardsim {
 
@@ -19,7 +19,7 @@ constexpr std::int64_t kLongestPeriodMs = 0x7FFFFFFF;  // as a scenario file all
 }  // namespace
 
 void Bank::Load(const LoadedScenario& loaded) {
-  if (!loaded.error.empty()) ReportError(loaded.error);
+  if (!loaded.error.empty()) ReportLine(loaded.error);
   const Lock lock(*this);
   for (Card& card : cards_) {
     card.Abort(woken_);

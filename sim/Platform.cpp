@@ -1,6 +1,5 @@
 #include "sim/Platform.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #if defined(_WIN32)
@@ -10,21 +9,6 @@
 #endif
 
 namespace cardsim {
-
-void ReportError(const std::string& line) {
-  const std::string text = line + "\n";
-#if defined(_WIN32)
-  // The process's own standard error, whatever it is: a console, a file or a pipe. The C
-  // runtime's stream of a windowed program is tied to none of them.
-  const HANDLE standardError = GetStdHandle(STD_ERROR_HANDLE);
-  DWORD written = 0;
-  if (standardError != nullptr && standardError != INVALID_HANDLE_VALUE)
-    WriteFile(standardError, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  OutputDebugStringA(text.c_str());
-#else
-  std::fputs(text.c_str(), stderr);
-#endif
-}
 
 void KeepBankLoaded() {
 #if defined(_WIN32)

@@ -6,9 +6,6 @@
 
 namespace cardsim {
 
-// A scenario error: the process's standard error, and the debugger's output on Windows.
-void ReportError(const std::string& line);
-
 // Keeps the bank's code mapped for as long as the process lives, so the scheduler thread never
 // runs in an unloaded module (Windows: the DLL is pinned; elsewhere the bank is linked in).
 void KeepBankLoaded();

@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "sim/Platform.h"
+#include "sim/ReportLine.h"
 #include "sim/control/Commands.h"
 #include "sim/control/LineReader.h"
 #include "sim/control/Protocol.h"
@@ -211,7 +212,7 @@ void Listen(const std::wstring& name, HANDLE pipe, SECURITY_ATTRIBUTES security)
     if (client->Connect()) Take(std::move(client));
     pipe = NewInstance(name, security, false);
     if (pipe == INVALID_HANDLE_VALUE) {
-      ReportError(Narrow(name) + ": the control channel stops: cannot make a pipe (error " +
+      ReportLine(Narrow(name) + ": the control channel stops: cannot make a pipe (error " +
                   std::to_string(GetLastError()) + ")");
       return;
     }
@@ -228,13 +229,13 @@ void OpenControlChannel() {
   const std::string name = length < sizeof value ? value : "";
   const std::string variable = std::string(control::kChannelVariable) + "=" + name;
   if (!control::IsChannelName(name)) {
-    ReportError(variable +
+    ReportLine(variable +
                 ": no control channel; a name is 1 to 64 letters, digits, '-', '_' or '.'");
     return;
   }
   PSECURITY_DESCRIPTOR descriptor = OwnerOnly();
   if (descriptor == nullptr) {
-    ReportError(variable + ": no control channel; the user's security descriptor is unknown");
+    ReportLine(variable + ": no control channel; the user's security descriptor is unknown");
     return;
   }
   SECURITY_ATTRIBUTES security{sizeof security, descriptor, FALSE};
@@ -244,14 +245,14 @@ void OpenControlChannel() {
   // stays with whoever has it.
   HANDLE first = NewInstance(pipe, security, true);
   if (first == INVALID_HANDLE_VALUE) {
-    ReportError(variable + ": no control channel; its pipe cannot be made (error " +
+    ReportLine(variable + ": no control channel; its pipe cannot be made (error " +
                 std::to_string(GetLastError()) + "; is the name in use?)");
     return;
   }
   KeepBankLoaded();
   if (!StartThread(Listen, pipe, first, security)) {
     CloseHandle(first);
-    ReportError(variable + ": no control channel; no thread to listen on");
+    ReportLine(variable + ": no control channel; no thread to listen on");
   }
 }
 

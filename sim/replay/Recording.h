@@ -99,6 +99,6 @@ struct LoadedRecording {
 bool IsRecordingLine(std::string_view firstLine);
 
 LoadedRecording ParseRecording(std::string_view text, std::string_view sourceName);
-LoadedRecording ReadRecordingFile(const std::string& path);
+LoadedRecording ReadRecordingFile(const std::string& path, const ReadSoFar& readSoFar = {});
 
 }  // namespace cardsim::replay

@@ -179,10 +179,10 @@ LoadedRecording ParseRecording(std::string_view text, std::string_view sourceNam
   return Loaded(builder, ReadRecordingLines(text, sourceName, builder.Taker()));
 }
 
-LoadedRecording ReadRecordingFile(const std::string& path) {
+LoadedRecording ReadRecordingFile(const std::string& path, const ReadSoFar& readSoFar) {
   try {
     Builder builder;
-    return Loaded(builder, ReadRecordingFileLines(path, builder.Taker()));
+    return Loaded(builder, ReadRecordingFileLines(path, builder.Taker(), readSoFar));
   } catch (const std::bad_alloc&) {
     return {{}, OutOfMemory(path)};
   }

@@ -413,7 +413,8 @@ RecordingLines ReadRecordingLines(std::string_view text, std::string_view source
   return reader.Finish();
 }
 
-RecordingLines ReadRecordingFileLines(const std::string& path, const CallTaker& take) {
+RecordingLines ReadRecordingFileLines(const std::string& path, const CallTaker& take,
+                                      const ReadSoFar& readSoFar) {
   const auto refused = [&](std::string problem) {
     RecordingLines lines;
     lines.error = std::move(problem);
@@ -434,6 +435,8 @@ RecordingLines ReadRecordingFileLines(const std::string& path, const CallTaker& 
   LineReader reader(path, take);
   const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return cannotRead(errno);
+  std::error_code sizeError;
+  const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
   std::uintmax_t read = 0;
   // A piece at a time, so that the text is never held whole; a line beyond the longest stops the
   // reading before the buffer grows past it.
@@ -451,6 +454,7 @@ RecordingLines ReadRecordingFileLines(const std::string& path, const CallTaker& 
                      " MiB, the most a scenario or a recording holds");
     }
     held += got;
+    if (readSoFar) readSoFar(read, sizeError ? read : std::max(size, read));
     const std::size_t taken = reader.Lines(std::string_view(buffer.data(), held), going);
     std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(taken),
               buffer.begin() + static_cast<std::ptrdiff_t>(held), buffer.begin());

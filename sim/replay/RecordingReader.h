@@ -41,8 +41,12 @@ using CallTaker = std::function<std::string(const recording::Event& event, std::
 
 RecordingLines ReadRecordingLines(std::string_view text, std::string_view source,
                                   const CallTaker& take);
+// Told after each piece of a file is read: its bytes read so far, and the file's size.
+using ReadSoFar = std::function<void(std::uintmax_t read, std::uintmax_t size)>;
+
 // The same from a file, read a piece at a time: its text is never held whole. A problem names
 // the file as its source.
-RecordingLines ReadRecordingFileLines(const std::string& path, const CallTaker& take);
+RecordingLines ReadRecordingFileLines(const std::string& path, const CallTaker& take,
+                                      const ReadSoFar& readSoFar = {});
 
 }  // namespace cardsim::replay

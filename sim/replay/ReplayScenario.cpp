@@ -2,15 +2,20 @@
 // port reads found it.
 
 #include <algorithm>
+#include <chrono>
+#include <string>
 #include <utility>
 
 #include "driver/DeviceKinds.h"
+#include "sim/ReportLine.h"
 #include "sim/Scenario.h"
 #include "sim/replay/Recording.h"
 
 namespace cardsim {
 
 namespace {
+
+constexpr auto kReadingToldEvery = std::chrono::seconds(1);
 
 CardSettings CardOf(const replay::Recording& recording, std::int32_t card) {
   CardSettings settings;
@@ -54,7 +59,17 @@ LoadedScenario ParseReplay(std::string_view text, std::string_view sourceName,
 }
 
 LoadedScenario ReadReplayFile(const std::string& path, ReplaySettings settings) {
-  return Replaying(replay::ReadRecordingFile(path), std::move(settings));
+  // The panel's window comes up once the recording is read, seconds later for a long one: the
+  // reading says how far it is, once a second.
+  auto next = std::chrono::steady_clock::now() + kReadingToldEvery;
+  const auto tell = [&](std::uintmax_t read, std::uintmax_t size) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next || read == size) return;
+    next = now + kReadingToldEvery;
+    ReportLine(path + ": reading the recording, " + std::to_string(read >> 20) + " of " +
+                std::to_string(size >> 20) + " MiB");
+  };
+  return Replaying(replay::ReadRecordingFile(path, tell), std::move(settings));
 }
 
 }  // namespace cardsim

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sim/Bank.h"
 #include "sim/CardSimControl.h"
@@ -209,6 +211,21 @@ TEST(RecordingTest, AFileReadsAsItsTextDoes) {
   ASSERT_EQ(fromFile.recording.cards.size(), 1U);
   EXPECT_EQ(fromFile.recording.cards[0].events.size(), fromText.recording.cards[0].events.size());
   EXPECT_EQ(fromFile.recording.lengthUs, fromText.recording.lengthUs);
+
+  // How far the reading is, after every piece, up to the whole file.
+  std::vector<std::pair<std::uintmax_t, std::uintmax_t>> told;
+  const auto readSoFar = [&](std::uintmax_t read, std::uintmax_t size) {
+    told.emplace_back(read, size);
+  };
+  ASSERT_EQ(cardsim::replay::ReadRecordingFile(file.Path(), readSoFar).error, "");
+  ASSERT_GE(told.size(), 3U);
+  for (std::size_t i = 0; i < told.size(); ++i) {
+    EXPECT_EQ(told[i].second, cut.size());
+    if (i > 0) {
+      EXPECT_GT(told[i].first, told[i - 1].first);
+    }
+  }
+  EXPECT_EQ(told.back().first, cut.size());
 
   // A line that never ends stops the reading at its bound, in a file as in a text.
   const TextFile endless("endless.jsonl", kHeader + "\n{\"note\":\"" + std::string(3 << 20, 'x'));
