@@ -213,7 +213,7 @@ void Listen(const std::wstring& name, HANDLE pipe, SECURITY_ATTRIBUTES security)
     pipe = NewInstance(name, security, false);
     if (pipe == INVALID_HANDLE_VALUE) {
       ReportLine(Narrow(name) + ": the control channel stops: cannot make a pipe (error " +
-                  std::to_string(GetLastError()) + ")");
+                 std::to_string(GetLastError()) + ")");
       return;
     }
   }
@@ -230,7 +230,7 @@ void OpenControlChannel() {
   const std::string variable = std::string(control::kChannelVariable) + "=" + name;
   if (!control::IsChannelName(name)) {
     ReportLine(variable +
-                ": no control channel; a name is 1 to 64 letters, digits, '-', '_' or '.'");
+               ": no control channel; a name is 1 to 64 letters, digits, '-', '_' or '.'");
     return;
   }
   PSECURITY_DESCRIPTOR descriptor = OwnerOnly();
@@ -246,7 +246,7 @@ void OpenControlChannel() {
   HANDLE first = NewInstance(pipe, security, true);
   if (first == INVALID_HANDLE_VALUE) {
     ReportLine(variable + ": no control channel; its pipe cannot be made (error " +
-                std::to_string(GetLastError()) + "; is the name in use?)");
+               std::to_string(GetLastError()) + "; is the name in use?)");
     return;
   }
   KeepBankLoaded();

@@ -67,7 +67,7 @@ LoadedScenario ReadReplayFile(const std::string& path, ReplaySettings settings) 
     if (now < next || read == size) return;
     next = now + kReadingToldEvery;
     ReportLine(path + ": reading the recording, " + std::to_string(read >> 20) + " of " +
-                std::to_string(size >> 20) + " MiB");
+               std::to_string(size >> 20) + " MiB");
   };
   return Replaying(replay::ReadRecordingFile(path, tell), std::move(settings));
 }
