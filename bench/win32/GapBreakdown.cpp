@@ -132,6 +132,49 @@ std::string WindowThreadBetween(const std::vector<Mark>& window, std::int64_t fr
   return text;
 }
 
+// A gap's steps, without what the window's thread did, and its report's marks (0: not seen).
+struct Traced {
+  GapSteps steps;
+  std::uint32_t report = 0;
+  std::int64_t queued = 0;
+  std::int64_t started = 0;
+};
+
+Traced StepsOf(const Gap& gap, const std::vector<Mark>& periodic,
+               const std::vector<Mark>& window, double ticksPerUs) {
+  Traced traced;
+  GapSteps& steps = traced.steps;
+  steps.gapUs = gap.us;
+  const std::int64_t returned = periodic[gap.returned].ticks;
+  const auto since = [&](std::int64_t ticks) {
+    return static_cast<double>(ticks - returned) / ticksPerUs;
+  };
+  for (std::size_t i = gap.returned + 1; i < gap.begun; ++i) {
+    if (Is(periodic[i], LoopEvent::ReportQueued)) {
+      traced.report = periodic[i].id;
+      traced.queued = periodic[i].ticks;
+      steps.queuedUs = since(traced.queued);
+    }
+    if (Is(periodic[i], LoopEvent::ReportReleased)) steps.releasedUs = since(periodic[i].ticks);
+  }
+  if (steps.queuedUs < 0) return traced;
+  const auto from =
+      std::lower_bound(window.begin(), window.end(), traced.queued,
+                       [](const Mark& mark, std::int64_t t) { return mark.ticks < t; });
+  for (auto at = from; at != window.end(); ++at) {
+    if (at->id != traced.report) continue;
+    if (Is(*at, LoopEvent::ReportStarted)) {
+      traced.started = at->ticks;
+      steps.startedUs = since(traced.started);
+    }
+    if (Is(*at, LoopEvent::ReportFinished)) {
+      steps.finishedUs = since(at->ticks);
+      break;
+    }
+  }
+  return traced;
+}
+
 }  // namespace
 
 Schedule FitSchedule(const std::vector<Mark>& periodic, double ticksPerUs, double periodUs,
@@ -178,6 +221,26 @@ GapSpread SpreadOf(const std::vector<Mark>& periodic, double ticksPerUs, const S
   return spread;
 }
 
+StepSpread StepSpreadOf(const std::vector<Mark>& periodic, const std::vector<Mark>& window,
+                        double ticksPerUs) {
+  std::vector<double> toQueued, toStarted, report, toReleased, toNextWait;
+  for (const Gap& gap : GapsOf(periodic, ticksPerUs)) {
+    const GapSteps steps = StepsOf(gap, periodic, window, ticksPerUs).steps;
+    if (steps.queuedUs < 0 || steps.finishedUs < 0 || steps.releasedUs < 0) continue;
+    toQueued.push_back(steps.queuedUs);
+    toStarted.push_back(steps.startedUs - steps.queuedUs);
+    report.push_back(steps.finishedUs - steps.startedUs);
+    toReleased.push_back(steps.releasedUs - steps.finishedUs);
+    toNextWait.push_back(steps.gapUs - steps.releasedUs);
+  }
+  const auto p99 = [](std::vector<double>& us) {
+    if (us.empty()) return 0.0;
+    std::sort(us.begin(), us.end());
+    return Quantile(us, 0.99);
+  };
+  return {p99(toQueued), p99(toStarted), p99(report), p99(toReleased), p99(toNextWait)};
+}
+
 std::vector<GapSteps> LongestGaps(const std::vector<Mark>& periodic,
                                   const std::vector<Mark>& window, double ticksPerUs,
                                   const Schedule& schedule, std::size_t count,
@@ -187,46 +250,13 @@ std::vector<GapSteps> LongestGaps(const std::vector<Mark>& periodic,
   gaps.resize(std::min(count, gaps.size()));
   std::vector<GapSteps> longest;
   for (const Gap& gap : gaps) {
-    GapSteps steps;
-    steps.gapUs = gap.us;
-    steps.lateUs = LateUs(periodic[gap.returned], ticksPerUs, schedule);
-    const std::int64_t returned = periodic[gap.returned].ticks;
-    const auto since = [&](std::int64_t ticks) {
-      return static_cast<double>(ticks - returned) / ticksPerUs;
-    };
-    std::uint32_t report = 0;
-    std::int64_t queued = 0;
-    for (std::size_t i = gap.returned + 1; i < gap.begun; ++i) {
-      if (Is(periodic[i], LoopEvent::ReportQueued)) {
-        report = periodic[i].id;
-        queued = periodic[i].ticks;
-        steps.queuedUs = since(queued);
-      }
-      if (Is(periodic[i], LoopEvent::ReportReleased)) steps.releasedUs = since(periodic[i].ticks);
+    Traced traced = StepsOf(gap, periodic, window, ticksPerUs);
+    traced.steps.lateUs = LateUs(periodic[gap.returned], ticksPerUs, schedule);
+    if (traced.started != 0) {
+      traced.steps.windowThread = WindowThreadBetween(window, traced.queued, traced.started,
+                                                      traced.report, ticksPerUs, names);
     }
-    if (steps.queuedUs < 0) {
-      longest.push_back(steps);
-      continue;
-    }
-    std::int64_t started = 0;
-    const auto from =
-        std::lower_bound(window.begin(), window.end(), queued,
-                         [](const Mark& mark, std::int64_t t) { return mark.ticks < t; });
-    for (auto at = from; at != window.end(); ++at) {
-      if (at->id != report) continue;
-      if (Is(*at, LoopEvent::ReportStarted)) {
-        started = at->ticks;
-        steps.startedUs = since(started);
-      }
-      if (Is(*at, LoopEvent::ReportFinished)) {
-        steps.finishedUs = since(at->ticks);
-        break;
-      }
-    }
-    if (started != 0) {
-      steps.windowThread = WindowThreadBetween(window, queued, started, report, ticksPerUs, names);
-    }
-    longest.push_back(steps);
+    longest.push_back(traced.steps);
   }
   return longest;
 }

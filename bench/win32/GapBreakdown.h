@@ -47,6 +47,16 @@ struct GapSteps {
   std::string windowThread;
 };
 
+// The 99th percentile of each step of the gaps, in microseconds: the steps a slow gap is
+// made of, compared between counters whatever the window's thread did.
+struct StepSpread {
+  double toQueuedUs = 0;    // the wait's return to the report queued
+  double toStartedUs = 0;   // queued to started on the window's thread
+  double reportUs = 0;      // started to finished
+  double toReleasedUs = 0;  // finished to the worker released
+  double toNextWaitUs = 0;  // released to the next wait begun
+};
+
 // The name a window's handle is shown by.
 using WindowNames = std::function<std::string(std::uint32_t window)>;
 
@@ -56,6 +66,8 @@ Schedule FitSchedule(const std::vector<Mark>& periodic, double ticksPerUs, doubl
                      std::int64_t loadedFromMs, std::int64_t loadedToMs);
 
 GapSpread SpreadOf(const std::vector<Mark>& periodic, double ticksPerUs, const Schedule& schedule);
+StepSpread StepSpreadOf(const std::vector<Mark>& periodic, const std::vector<Mark>& window,
+                        double ticksPerUs);
 // The `count` longest gaps, the longest first.
 std::vector<GapSteps> LongestGaps(const std::vector<Mark>& periodic,
                                   const std::vector<Mark>& window, double ticksPerUs,

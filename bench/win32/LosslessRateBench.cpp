@@ -75,6 +75,7 @@ struct Trial {
   double seconds = 0;
   CardsimCardStats stats{};
   bench::GapSpread gaps;
+  bench::StepSpread steps;
   bool Lossless() const { return stats.interruptsLost == 0; }
   double Rate() const { return 1e6 / static_cast<double>(periodUs); }
   double Delivered() const { return static_cast<double>(stats.interruptsRaised) / seconds; }
@@ -178,6 +179,8 @@ Trial RunPanel(std::int64_t periodUs, Loaded loaded, int floods,
     ui::Thread::WaitForAll(std::chrono::milliseconds(bench::kGenerousMs));
     const double perUs = bench::Timeline::TicksPerMicrosecond();
     trial.gaps = bench::SpreadOf(bench::Timeline::Periodic(), perUs, trial.Schedule());
+    trial.steps =
+        bench::StepSpreadOf(bench::Timeline::Periodic(), bench::Timeline::Window(), perUs);
     if (trial.gaps.worstUs > slowest.worstUs) {
       slowest = {trial.gaps.worstUs, floods, periodUs,
                  bench::LongestGaps(bench::Timeline::Periodic(), bench::Timeline::Window(), perUs,
@@ -200,6 +203,8 @@ Trial RunBareWindow(Counter counter, std::int64_t periodUs, Loaded loaded, int f
   }
   trial.gaps = bench::SpreadOf(bench::Timeline::Periodic(), bench::Timeline::TicksPerMicrosecond(),
                                trial.Schedule());
+  trial.steps = bench::StepSpreadOf(bench::Timeline::Periodic(), bench::Timeline::Window(),
+                                    bench::Timeline::TicksPerMicrosecond());
   return trial;
 }
 
@@ -351,6 +356,35 @@ void PrintTable(const std::vector<std::pair<int, Searches>>& found) {
   }
 }
 
+// Where the slow gaps of each counter's lossless trial went, step by step: the counters whose
+// reports go through the window layer's hand-off, which marks them.
+void PrintSteps(const std::vector<std::pair<int, Searches>>& found) {
+  std::printf(
+      "\nThe 99th percentile of each step of the re-arm gaps, at the lossless rate, ms: the wait's "
+      "return to the report queued / queued to started / the report / finished to the worker "
+      "released / released to the next wait:\n\n| Flooding cards |");
+  for (const auto& entry : found) std::printf(" %d |", entry.first);
+  std::printf("\n|---|");
+  for (std::size_t i = 0; i < found.size(); ++i) std::printf("---|");
+  std::printf("\n");
+  for (std::size_t c = 0; c < kCounters.size(); ++c) {
+    if (kCounters[c] == Counter::SendMessage) continue;
+    std::printf("| %s |", NameOf(kCounters[c]));
+    for (const auto& [floods, searches] : found) {
+      const std::optional<Trial>& trial = searches[c].lossless;
+      if (!trial) {
+        std::printf(" – |");
+        continue;
+      }
+      const bench::StepSpread& steps = trial->steps;
+      std::printf(" %s / %s / %s / %s / %s |", Ms(steps.toQueuedUs).c_str(),
+                  Ms(steps.toStartedUs).c_str(), Ms(steps.reportUs).c_str(),
+                  Ms(steps.toReleasedUs).c_str(), Ms(steps.toNextWaitUs).c_str());
+    }
+    std::printf("\n");
+  }
+}
+
 void PrintSlowest(const Slowest& slowest) {
   std::printf(
       "\nThe panel's longest gaps, in its trial with the longest (%d flooding, every %lld us), ms "
@@ -403,6 +437,7 @@ int main(int argc, char** argv) {
     found.emplace_back(floods, *searches);
   }
   PrintTable(found);
+  PrintSteps(found);
   PrintSlowest(slowest);
   if (bench::Timeline::Overflowed()) std::printf("\n(some trials had more marks than were kept)\n");
   return EXIT_SUCCESS;
