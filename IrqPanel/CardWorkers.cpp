@@ -24,20 +24,23 @@ TCardWorkers::Worker* TCardWorkers::Find(CardState& state, std::uint64_t worker)
 }
 
 std::uint64_t TCardWorkers::Started(int card) {
-  const std::lock_guard lock(mutex_);
   CardState* state = StateOf(card);
   if (state == nullptr) return 0;
-  state->workers.push_back(Worker{++lastId_, Phase::Ready, false, false, std::nullopt});
-  return lastId_;
+  const std::uint64_t id = ++lastId_;
+  const std::lock_guard lock(state->mutex);
+  state->workers.push_back(Worker{id, Phase::Ready, false, false, std::nullopt});
+  return id;
 }
 
 std::vector<TAbortAnswer> TCardWorkers::Abort(int card) {
-  // Under the lock, so that no worker passes its look or comes back from the driver between
-  // what the driver answers and what this click makes of it.
-  const std::lock_guard lock(mutex_);
-  const bool aborted = AbortRequest(card) != 0;
   CardState* state = StateOf(card);
-  if (state == nullptr) return {aborted ? TAbortAnswer::Aborting : TAbortAnswer::NothingToAbort};
+  if (state == nullptr) {
+    return {AbortRequest(card) != 0 ? TAbortAnswer::Aborting : TAbortAnswer::NothingToAbort};
+  }
+  // Under the card's lock, so that no worker passes its look or comes back from the driver
+  // between what the driver answers and what this click makes of it.
+  const std::lock_guard lock(state->mutex);
+  const bool aborted = AbortRequest(card) != 0;
   // A click that ends a pending wait cannot tell whose: the workers past their look. When an
   // earlier click counts on one of their ends already, that end may be the one this wait's is,
   // and this click counts on another worker past its look, if there is one.
@@ -79,23 +82,25 @@ bool TCardWorkers::ReabortDue(const CardState& state) {
 }
 
 bool TCardWorkers::ReabortDue() const {
-  const std::lock_guard lock(mutex_);
-  return std::ranges::any_of(cards_, [](const CardState& state) { return ReabortDue(state); });
+  return std::ranges::any_of(cards_, [](const CardState& state) {
+    const std::lock_guard lock(state.mutex);
+    return ReabortDue(state);
+  });
 }
 
 void TCardWorkers::Reabort() {
-  const std::lock_guard lock(mutex_);
   for (std::size_t i = 0; i < cards_.size(); ++i) {
+    const std::lock_guard lock(cards_[i].mutex);
     if (ReabortDue(cards_[i])) AbortRequest(static_cast<std::int32_t>(i));
   }
 }
 
 bool TCardWorkers::Waiting(int card) const {
-  const std::lock_guard lock(mutex_);
   const CardState* state = StateOf(card);
-  return state != nullptr && std::ranges::any_of(state->workers, [](const Worker& worker) {
-           return worker.phase == Phase::Waiting;
-         });
+  if (state == nullptr) return false;
+  const std::lock_guard lock(state->mutex);
+  return std::ranges::any_of(state->workers,
+                             [](const Worker& worker) { return worker.phase == Phase::Waiting; });
 }
 
 void TCardWorkers::Decide(CardState& state, const Worker& worker) {
@@ -131,17 +136,18 @@ std::vector<TAbortAnswer> TCardWorkers::TakeDecided(CardState& state) {
 }
 
 std::vector<TAbortAnswer> TCardWorkers::Answers(int card, std::uint64_t worker) {
-  const std::lock_guard lock(mutex_);
   CardState* state = StateOf(card);
   if (state == nullptr) return {};
+  const std::lock_guard lock(state->mutex);
   if (const Worker* found = Find(*state, worker)) Decide(*state, *found);
   return TakeDecided(*state);
 }
 
 bool TCardWorkers::BeginWait(int card, std::uint64_t worker) {
-  const std::lock_guard lock(mutex_);
   CardState* state = StateOf(card);
-  Worker* found = state != nullptr ? Find(*state, worker) : nullptr;
+  if (state == nullptr) return true;
+  const std::lock_guard lock(state->mutex);
+  Worker* found = Find(*state, worker);
   if (found == nullptr) return true;
   if (found->abortOwed) {
     found->phase = Phase::Ending;
@@ -154,18 +160,20 @@ bool TCardWorkers::BeginWait(int card, std::uint64_t worker) {
 
 void TCardWorkers::WaitReturned(int card, std::uint64_t worker,
                                 std::optional<std::uint32_t> error) {
-  const std::lock_guard lock(mutex_);
   CardState* state = StateOf(card);
-  Worker* found = state != nullptr ? Find(*state, worker) : nullptr;
+  if (state == nullptr) return;
+  const std::lock_guard lock(state->mutex);
+  Worker* found = Find(*state, worker);
   if (found == nullptr) return;
   found->phase = error.has_value() ? Phase::Ending : Phase::Ready;
   found->error = error;
 }
 
 void TCardWorkers::Ended(int card, std::uint64_t worker) {
-  const std::lock_guard lock(mutex_);
   CardState* state = StateOf(card);
-  Worker* found = state != nullptr ? Find(*state, worker) : nullptr;
+  if (state == nullptr) return;
+  const std::lock_guard lock(state->mutex);
+  Worker* found = Find(*state, worker);
   if (found == nullptr) return;
   // Its last report was dropped with the window: nothing is left to answer to.
   Decide(*state, *found);

@@ -9,8 +9,10 @@
 // that wait's end. Every answer is logged as soon as it is known, so each "Aborting" comes
 // before the end it answers, even when a later click's answer comes before an earlier one's.
 // The window's thread and the workers share it, and a worker may still end when the window is
-// gone, so each holds it shared.
+// gone, so each holds it shared. Each card has a lock of its own: what a click and a worker
+// decide concerns one card, and flooding cards' workers never wait for one another's.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -68,8 +70,10 @@ class TCardWorkers {
     std::uint64_t awaits = 0;  // the worker whose wait decides it; 0: decided
   };
   struct CardState {
-    std::vector<Worker> workers;
-    std::vector<Answer> answers;  // the clicks' answers not yet logged, in click order
+    mutable threading::Mutex mutex;
+    std::vector<Worker> workers;  // guarded by mutex
+    std::vector<Answer> answers;  // the clicks' answers not yet logged, in click order; guarded
+                                  // by mutex
   };
 
   CardState* StateOf(int card);
@@ -84,7 +88,6 @@ class TCardWorkers {
   // Takes the decided answers.
   static std::vector<TAbortAnswer> TakeDecided(CardState& state);
 
-  mutable threading::Mutex mutex_;
-  std::vector<CardState> cards_;  // entry i is card i; guarded by mutex_
-  std::uint64_t lastId_ = 0;      // guarded by mutex_
+  std::vector<CardState> cards_;  // entry i is card i; never resized
+  std::atomic<std::uint64_t> lastId_{0};
 };
