@@ -56,7 +56,7 @@ class LabelPeer final : public WindowPeer, public Session::FramePaint {
     if (now - lastPaint_ < kFrame) return false;
     StopOwing();
     TellWindow();
-    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    PaintNow();
     return true;
   }
 
@@ -92,7 +92,7 @@ class LabelPeer final : public WindowPeer, public Session::FramePaint {
         if (owes_ && session_ == Session::Current()) session_->Forget(*this);
         StopOwing();
         TellWindow();
-        InvalidateRect(Handle(), nullptr, TRUE);
+        PaintNow();
         result = 0;
         return true;
       default:
@@ -109,6 +109,26 @@ class LabelPeer final : public WindowPeer, public Session::FramePaint {
     if (SetTimer(Handle(), kRepaintTimer, kLatePaintMs, nullptr) == 0) {
       InvalidateRect(Handle(), nullptr, TRUE);
     }
+  }
+
+  // Drawn by its owner as on WM_PAINT, into a DC of its own: an invalidation and the paint it
+  // asks for would take, under Wine, several round trips to the server while reports wait.
+  void PaintNow() {
+    HWND window = Handle();
+    HDC dc = GetDC(window);
+    if (dc == nullptr) {
+      InvalidateRect(window, nullptr, TRUE);
+      return;
+    }
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_STATIC;
+    item.CtlID = static_cast<UINT>(GetDlgCtrlID(window));
+    item.itemAction = ODA_DRAWENTIRE;
+    item.hwndItem = window;
+    item.hDC = dc;
+    GetClientRect(window, &item.rcItem);
+    SendMessageW(GetParent(window), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+    ReleaseDC(window, dc);
   }
 
   // Past the STATIC, which would paint at once.
