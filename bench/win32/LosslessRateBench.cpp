@@ -9,8 +9,9 @@
 // that lost some; each trial has a bank, a window and an application of its own.
 //
 // Prints, for each number of flooding cards, each counter's lossless rate, the panel's against
-// the floors', and the re-arm gaps behind them, timed around the program's own waits; then what
-// the 20 longest gaps of the panel's trial with the longest gap went to. First, the bank alone
+// the floors', the re-arm gaps behind them, timed around the program's own waits, and the 99th
+// percentile of each of their steps; then what the 20 longest gaps of the panel's trial with the
+// longest gap went to. First, the bank alone
 // at rates no window reaches. `lossless_rate_bench SECONDS` shortens the trials.
 
 #include <algorithm>

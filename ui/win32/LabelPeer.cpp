@@ -18,8 +18,10 @@ namespace {
 
 // A label that counts interrupts may change thousands of times a second; painting each change
 // would cost more than the change itself, and no one sees more than a frame of them. The label
-// is painted after a turn of the loop once a frame has passed since its last paint; the timer
-// paints it when no turn comes in two frames (nothing else happens, or a loop not ours runs).
+// is painted after a turn of the loop once a frame has passed since its last paint. Its timer,
+// two frames long, stays armed while the label keeps changing (arming and killing it a frame,
+// inside the report that changed the label, took two round trips to Wine's server): a tick in
+// our loop only brings a turn, which pays after the reports; a tick in a loop not ours paints.
 constexpr std::chrono::milliseconds kFrame{16};
 constexpr UINT_PTR kRepaintTimer = 1;
 constexpr UINT kLatePaintMs = 32;
@@ -54,7 +56,7 @@ class LabelPeer final : public WindowPeer, public Session::FramePaint {
 
   bool PayIfDue(std::chrono::steady_clock::time_point now) override {
     if (now - lastPaint_ < kFrame) return false;
-    StopOwing();
+    owes_ = false;
     TellWindow();
     PaintNow();
     return true;
@@ -89,10 +91,16 @@ class LabelPeer final : public WindowPeer, public Session::FramePaint {
         return true;
       case WM_TIMER:
         if (wParam != kRepaintTimer) return false;
-        if (owes_ && session_ == Session::Current()) session_->Forget(*this);
-        StopOwing();
-        TellWindow();
-        PaintNow();
+        if (!owes_) {
+          // Nothing changed since the last paint: the timer rests until the next change.
+          KillTimer(Handle(), kRepaintTimer);
+          timerArmed_ = false;
+        } else if (!OurLoopTicks()) {
+          if (session_ == Session::Current() && session_ != nullptr) session_->Forget(*this);
+          owes_ = false;
+          TellWindow();
+          PaintNow();
+        }
         result = 0;
         return true;
       default:
@@ -101,14 +109,18 @@ class LabelPeer final : public WindowPeer, public Session::FramePaint {
   }
 
  private:
+  bool OurLoopTicks() const {
+    return session_ != nullptr && session_ == Session::Current() &&
+           session_->TickFromOurLoop(Handle(), kRepaintTimer);
+  }
+
   // Changes before the paint share it. The timer goes with the window.
   void OwePaint() {
     if (Handle() == nullptr || owes_) return;
     owes_ = true;
     if (session_ == Session::Current() && session_ != nullptr) session_->Owe(*this);
-    if (SetTimer(Handle(), kRepaintTimer, kLatePaintMs, nullptr) == 0) {
-      InvalidateRect(Handle(), nullptr, TRUE);
-    }
+    if (!timerArmed_) timerArmed_ = SetTimer(Handle(), kRepaintTimer, kLatePaintMs, nullptr) != 0;
+    if (!timerArmed_) InvalidateRect(Handle(), nullptr, TRUE);
   }
 
   // Drawn by its owner as on WM_PAINT, into a DC of its own: an invalidation and the paint it
@@ -149,14 +161,10 @@ class LabelPeer final : public WindowPeer, public Session::FramePaint {
     return copied;
   }
 
-  void StopOwing() {
-    owes_ = false;
-    KillTimer(Handle(), kRepaintTimer);
-  }
-
   const Label& label_;
   Session* session_;
   bool owes_ = false;
+  bool timerArmed_ = false;
   bool windowTextOld_ = false;  // the window's own text is not the control's yet
   std::chrono::steady_clock::time_point lastPaint_;
 };

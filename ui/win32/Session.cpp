@@ -130,9 +130,7 @@ bool Session::RunReports() {
 }
 
 void Session::BatchTick() {
-  const bool fromOurLoop = loopMessage_.hwnd == window_ && loopMessage_.message == WM_TIMER &&
-                           loopMessage_.wParam == kBatchTimer;
-  if (fromOurLoop) {
+  if (TickFromOurLoop(window_, kBatchTimer)) {
     // Our own loop runs the batches; once no worker has reported for a while, the timer rests.
     if (std::chrono::steady_clock::now() - lastReport_ > kBatchTimerRest) {
       KillTimer(window_, kBatchTimer);

@@ -55,11 +55,17 @@ class Session {
   // The message the application's loop is dispatching (WM_NULL between messages): a timer tick
   // it dispatches itself needs no batch of its own.
   void SetLoopMessage(const MSG& message) { loopMessage_ = message; }
+  // Whether the application's own loop is dispatching this timer's tick: its turn runs the
+  // batch of reports and pays the paints owed after it.
+  bool TickFromOurLoop(HWND window, UINT_PTR timer) const {
+    return loopMessage_.hwnd == window && loopMessage_.message == WM_TIMER &&
+           loopMessage_.wParam == timer;
+  }
 
   // A window painted at most once a frame (a label that counts). After a change it owes a paint,
   // and pays it at the end of a turn of the loop once its frame has come: right after the batch
-  // that released the workers, not in front of the next report. A timer of its own pays it when
-  // no turn comes in time.
+  // that released the workers, not in front of the next report. A timer of its own brings a
+  // turn when nothing else does, and pays it in a loop not ours.
   class FramePaint {
    public:
     virtual ~FramePaint() = default;
