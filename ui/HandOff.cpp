@@ -78,17 +78,12 @@ void HandOff::Close() {
   std::deque<std::shared_ptr<Pending>> dropped;
   {
     std::unique_lock lock(mutex_);
-    closed_ = true;
+    closed_.store(true, std::memory_order_release);
     dropped.swap(queue_);
     // A wake is short and never blocks: once it is over, none can reach a window that is gone.
     wakesDone_.wait(lock, [&] { return waking_ == 0; });
   }
   for (const std::shared_ptr<Pending>& pending : dropped) Finish(*pending, Outcome::Dropped);
-}
-
-bool HandOff::Closed() const {
-  const std::lock_guard lock(mutex_);
-  return closed_;
 }
 
 bool HandOff::WaitForReport(std::chrono::steady_clock::time_point deadline) {

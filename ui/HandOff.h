@@ -6,6 +6,7 @@
 // thread (an event its loop waits on with the message queue, or the headless loop's condition
 // variable), and runs the reports in batches between its turns at the window's messages.
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -34,11 +35,13 @@ class HandOff {
     bool ran = false;   // at least one report ran
     bool left = false;  // reports are left for the next batch, without a wake of their own
   };
-  Batch RunPending(std::chrono::steady_clock::time_point until =
-                       std::chrono::steady_clock::time_point::max());
+  Batch RunPending(
+      std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
   // Window's thread: the window is gone. Drops what is queued and everything handed over later.
   void Close();
-  bool Closed() const;
+  // Without the lock: every worker asks before each wait, and the queue's lock is the one all of
+  // them and the window's thread share.
+  bool Closed() const { return closed_.load(std::memory_order_acquire); }
 
   // Window's thread (headless loop): blocks until a report is queued or the deadline passes;
   // true when there is something to run. A closed hand-off queues nothing, so it waits it out.
@@ -52,9 +55,9 @@ class HandOff {
 
   std::function<void()> wake_;
   mutable threading::Mutex mutex_;
-  threading::ConditionVariable queued_;      // a report was queued
+  threading::ConditionVariable queued_;         // a report was queued
   std::deque<std::shared_ptr<Pending>> queue_;  // guarded by mutex_
-  bool closed_ = false;                         // guarded by mutex_
+  std::atomic<bool> closed_{false};             // set under mutex_
   int waking_ = 0;                              // wakes under way; guarded by mutex_
   threading::ConditionVariable wakesDone_;      // waking_ fell to 0 after the close
 };
