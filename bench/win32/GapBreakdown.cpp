@@ -140,8 +140,8 @@ struct Traced {
   std::int64_t started = 0;
 };
 
-Traced StepsOf(const Gap& gap, const std::vector<Mark>& periodic,
-               const std::vector<Mark>& window, double ticksPerUs) {
+Traced StepsOf(const Gap& gap, const std::vector<Mark>& periodic, const std::vector<Mark>& window,
+               double ticksPerUs) {
   Traced traced;
   GapSteps& steps = traced.steps;
   steps.gapUs = gap.us;
