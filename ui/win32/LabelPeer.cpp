@@ -56,9 +56,7 @@ class LabelPeer final : public WindowPeer, public Session::FramePaint {
 
   bool PayIfDue(std::chrono::steady_clock::time_point now) override {
     if (now - lastPaint_ < kFrame) return false;
-    owes_ = false;
-    TellWindow();
-    PaintNow();
+    Pay();
     return true;
   }
 
@@ -97,9 +95,7 @@ class LabelPeer final : public WindowPeer, public Session::FramePaint {
           timerArmed_ = false;
         } else if (!OurLoopTicks()) {
           if (session_ == Session::Current() && session_ != nullptr) session_->Forget(*this);
-          owes_ = false;
-          TellWindow();
-          PaintNow();
+          Pay();
         }
         result = 0;
         return true;
@@ -121,6 +117,12 @@ class LabelPeer final : public WindowPeer, public Session::FramePaint {
     if (session_ == Session::Current() && session_ != nullptr) session_->Owe(*this);
     if (!timerArmed_) timerArmed_ = SetTimer(Handle(), kRepaintTimer, kLatePaintMs, nullptr) != 0;
     if (!timerArmed_) InvalidateRect(Handle(), nullptr, TRUE);
+  }
+
+  void Pay() {
+    owes_ = false;
+    TellWindow();
+    PaintNow();
   }
 
   // Drawn by its owner as on WM_PAINT, into a DC of its own: an invalidation and the paint it
