@@ -26,9 +26,10 @@ constexpr std::uint32_t kMaxCards = 65536;
 // aborts that card again, and how often: at most a second in all.
 constexpr int kEndWorkerRounds = 4;
 constexpr std::chrono::milliseconds kEndWorkerWait{250};
-// How soon an abort that found a worker about to wait tries again: its wait begins within
-// microseconds, so the first try nearly always ends it; the system's shortest timer.
-constexpr unsigned kReabortIntervalMs = 10;
+// How soon an abort that found a worker about to wait tries again, up to
+// TCardWorkers::kReaborts times: its wait begins within microseconds, so the first try nearly
+// always ends it, and a click calls AbortRequest at most five times, over 100 ms.
+constexpr unsigned kReabortIntervalMs = 25;
 
 constexpr std::uint32_t kPortProbe = 0x61;
 constexpr std::uint32_t kWatchdogFlagOffset = 4;
@@ -239,6 +240,7 @@ void TMainForm::COSIRQButtonClick() {
 }
 
 void TMainForm::StartWorker(int card, std::uint32_t cosGroups, std::string_view startMessage) {
+  EndOwedAbort(card);
   // Nothing checks for a worker already on the card: the driver refuses a second request and
   // that worker reports it. The worker releases itself; the window keeps no reference.
   auto* worker = new TIRQThread(*this);
@@ -252,16 +254,21 @@ void TMainForm::StartWorker(int card, std::uint32_t cosGroups, std::string_view 
 void TMainForm::AbortButtonClick() {
   const int i = SelectedCard();
   // AbortRequest(i) first; a worker between two waits, which has nothing pending for it to end,
-  // stops at its look before the next one. One past that look is aborted again until its wait
-  // has ended, and this click's answer may wait for that end.
+  // stops at its look before the next one. One past that look is owed a few more tries, until
+  // its wait has ended, and this click's answer may wait for that end.
   LogAbortAnswers(i, workers_->Abort(i));
   if (workers_->ReabortDue()) reabortTime_.SetEnabled(true);
 }
 
 void TMainForm::ReabortTimer() {
-  workers_->Reabort();
+  for (std::size_t i = 0; i < Cards.size(); ++i) {
+    const auto card = static_cast<int>(i);
+    LogAbortAnswers(card, workers_->Reabort(card));
+  }
   if (!workers_->ReabortDue()) reabortTime_.SetEnabled(false);
 }
+
+void TMainForm::EndOwedAbort(int card) { LogAbortAnswers(card, workers_->Asked(card)); }
 
 void TMainForm::LogAbortAnswers(int card, const std::vector<TAbortAnswer>& answers) {
   for (const TAbortAnswer answer : answers) {
@@ -290,15 +297,22 @@ std::uint32_t TMainForm::WatchdogActionCode() const {
 
 void TMainForm::WDGIRQButtonClick() {
   const int i = SelectedCard();
+  EndOwedAbort(i);
   WDGHandleIRQ(i, WatchdogActionCode());
   AddLog(i, "Watchdog IRQ handler started, press \"Abort IRQ Detect\" to cancel.");
 }
 
 void TMainForm::TempButtonClick() {
-  TempLabel.SetText(FloatToText(WDGReadTemp(SelectedCard()), ui::DecimalSeparator()));
+  const int i = SelectedCard();
+  EndOwedAbort(i);
+  TempLabel.SetText(FloatToText(WDGReadTemp(i), ui::DecimalSeparator()));
 }
 
-void TMainForm::StatusButtonClick() { StatusLabel.SetText(Hex(WDGReadStatus(SelectedCard()), 2)); }
+void TMainForm::StatusButtonClick() {
+  const int i = SelectedCard();
+  EndOwedAbort(i);
+  StatusLabel.SetText(Hex(WDGReadStatus(i), 2));
+}
 
 void TMainForm::RebootButtonClick() {
   const std::uint32_t rebooting = EmergencyReboot();
@@ -311,6 +325,7 @@ void TMainForm::GoWDGButtonClick() {
   const int index = SelectedCard();
   TCardData* record = CardAt(index);
   if (record == nullptr) return;
+  EndOwedAbort(index);
   WDGSetTimeout(index, 2000.0, kWDGClockRate);
   WDGSetResetDuration(index, 1.0, kWDGClockRate);
   WDGStart(index);
@@ -325,6 +340,7 @@ void TMainForm::GoWDGButtonClick() {
 
 void TMainForm::CancelWDGButtonClick() {
   const int index = SelectedCard();
+  EndOwedAbort(index);
   WDGStop(index);
   WDGTime.SetEnabled(false);
   AddLog(index, "Watchdog timing cancelled.");

@@ -97,11 +97,13 @@ class TMainForm : public ui::Form {
   void NoCardView();
   void StartWorker(int card, std::uint32_t cosGroups, std::string_view startMessage);
   void ReabortTimer();
+  // Before anything else is asked of the card: an abort owed there ends, its clicks answered.
+  void EndOwedAbort(int card);
   std::uint32_t WatchdogActionCode() const;
   static bool WatchdogRunning(const TCardData& record);
 
   std::shared_ptr<TCardWorkers> workers_ = std::make_shared<TCardWorkers>(0);
-  // Runs while an abort is owed to a worker past its last look before a wait.
+  // Runs while an abort is owed to a worker past its last look before a wait, with tries left.
   ui::Timer reabortTime_;
 
   // What the log view holds, so a refresh of the same card only appends: the card whose log it
