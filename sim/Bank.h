@@ -172,6 +172,9 @@ class CARDSIM_API Bank {
     return recorded;
   }
   // The panel's wait on `card`, answered as `recorded`: 0, or the error it ends with.
+  // Waits until `dueUs` for a replayed event on the clock: woken a little ahead, it spins the
+  // rest, so it is running when the event falls due.
+  void WakeAheadUntil(Lock& lock, Waiter& waiter, std::int64_t dueUs);
   std::uint32_t ReplayWait(Lock& lock, Card& card, const replay::Call& recorded,
                            const std::shared_ptr<Waiter>& waiter);
   // The panel's abort of the card's pending request (`aborted`: there was one).
