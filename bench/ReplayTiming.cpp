@@ -19,7 +19,10 @@
 
 #include "driver/TALWDM.h"
 #include "sim/CardSimControl.h"
-#include "sim/Platform.h"
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 namespace {
 
@@ -63,10 +66,13 @@ Spread SpreadOf(std::vector<double> errors) {
   return {errors[errors.size() / 2], errors.back()};
 }
 
-// How late a thread wakes that waits on a condition until a moment (its timer slack at 1 us, as
-// the bank's), one wait every period: the machine's own wake-up latency under its load now.
+// How late a thread wakes that waits on a condition until a moment (on Linux its timer slack at
+// 1 us, as the bank's scheduler's), one wait every period: the machine's own wake-up latency
+// under its load now.
 Spread WakeUpLatency() {
-  cardsim::PreciseTimedWaits();
+#ifdef __linux__
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
   std::mutex mutex;
   std::condition_variable never;
   std::unique_lock<std::mutex> lock(mutex);
