@@ -94,8 +94,8 @@ class Replay {
     const Call* recorded;
     const void* wait;
     std::int64_t beganUs;
-    std::optional<std::int64_t> dueUs;  // none: it waits for the panel to abort it, or for
-    const Call* awaiting;               // this cause, which the panel has not made yet
+    std::optional<std::int64_t> dueUs;  // none: it waits for the panel to abort it, or
+    const Call* awaiting;               // for this cause, which the panel has not made yet
   };
   // Operation, card or port, and for a wait whether it is a refusal of a second request.
   using Key = std::tuple<std::size_t, std::int64_t, bool>;
@@ -133,7 +133,8 @@ class Replay {
   std::vector<Timeline> timelines_;                  // per card, clock timing
   // Every recorded cause, and when the panel made it.
   std::unordered_map<const Call*, std::optional<std::int64_t>> causesMadeUs_;
-  std::map<const Call*, std::int64_t> waitedFor_;  // a cause a wait waited for: its return
+  // A cause an aborted wait waited for in vain, and when that wait's recorded one returned.
+  std::map<const Call*, std::int64_t> waitedFor_;
   bool newDue_ = false;
   Divergences divergences_;
 };
