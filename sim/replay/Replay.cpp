@@ -560,7 +560,10 @@ std::string Replay::CardLine(std::int64_t card, std::int64_t nowUs) const {
       line += "waits for the panel to abort";
     }
   }
-  if (next != nullptr) {
+  if (next != nullptr && IsRefusal(*next)) {
+    line += "; next " + At(*next) +
+            ", a refusal, which waits for the panel to begin it while a request is pending";
+  } else if (next != nullptr) {
     line += "; next " + At(*next) + ", which waits for the panel to " +
             (next->IsWait() ? "begin it" : "ask it");
   }

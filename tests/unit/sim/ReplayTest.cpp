@@ -562,6 +562,11 @@ TEST_F(ReplayTest, AnInterruptThatFollowedAClickComesThatLongAfterTheReplayedCli
     EXPECT_EQ(two.Get().value, 1U);
     BlockingCall three = StartWait(kGeneric);
     ASSERT_TRUE(WaitUntilPending(kGeneric));
+    EXPECT_EQ(cardsim::DescribeReplay()[1],
+              "card 0: 3 of 7 recorded calls answered; WaitForIRQ(0) (line 11) pending, which "
+              "waits for the panel to begin WaitForIRQ(0) (line 10), which the recorded one "
+              "followed; next WaitForIRQ(0) (line 10), a refusal, which waits for the panel to "
+              "begin it while a request is pending");
     if (each.secondClickMs) {
       AdvanceTo(*each.secondClickMs);
       EXPECT_EQ(cardsim_has_pending(kGeneric), 1) << "it waits for the second click";
