@@ -45,8 +45,8 @@ class Replay {
   ReplayTiming Timing() const { return settings_.timing; }
 
   // The recorded call the panel's call answers as, or null when the recording holds none (a
-  // divergence): the bank then answers by default. Past a port's recorded reads, its last one
-  // stands.
+  // divergence): the bank then answers by default. Past a port's recorded reads, or the
+  // card's recorded pets, the last one stands.
   template <class Operation>
   const Call* Answer(std::int64_t on, std::int64_t nowUs) {
     return Answer(kIndexOf<Operation>, on, nowUs);
