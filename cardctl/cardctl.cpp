@@ -112,7 +112,7 @@ int Send(const std::string& line) {
   if (!reply.reached) return kNotReached;
   if (refused) return kRefused;
   // A replay that diverges, or none at all, fails a script that asks.
-  const bool diverged = reply.lines.empty() || reply.lines.back() != "no divergence";
+  const bool diverged = reply.lines.empty() || !reply.lines.back().starts_with("no divergence");
   return line == "replay" && diverged ? kRefused : kDone;
 }
 

@@ -169,7 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const cardsim::replay::Call& call : recording.calls) CheckAnswer(call);
   for (const std::string& line : cardsim::DescribeReplay()) {
     Require(!line.empty() && IsPrintable(line), "the replay is described in printable lines");
-    Require(!line.starts_with("at "), "the recording's own calls, in order, never diverge");
+    Require(!line.ends_with(" divergence:") && !line.ends_with(" divergences:"),
+            "the recording's own calls, in order, never diverge");
   }
   return 0;
 }

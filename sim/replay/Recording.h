@@ -49,12 +49,14 @@ constexpr std::size_t OperationIndex(const driver::Description& operation) {
 struct Call {
   std::size_t operation = 0;  // its index in driver::kOperations
   std::int64_t on = -1;       // its card, or its port; -1 for the operations with neither
+  std::uint32_t thread = 0;   // the calling thread's ID
   std::uint32_t line = 0;
   std::int64_t callUs = 0;
   std::int64_t returnUs = 0;
   double result = 0;                // every operation's result fits a double exactly
   std::uint32_t lastError = 0;      // a failed wait's
   std::uint32_t groups = 0;         // COSWaitForIRQ only
+  std::uint32_t written = 0;        // OutPortB only: the byte it wrote
   std::vector<std::uint8_t> bytes;  // a successful COSWaitForIRQ's data
   QueryAnswer query;                // QueryCardInfo only
 

@@ -67,6 +67,7 @@ Call CallOf(const recording::Event& event, std::uint32_t line) {
   Call call;
   call.operation = OperationIndex(*event.operation);
   call.on = TargetOf(event);
+  call.thread = event.thread;
   call.line = line;
   call.callUs = event.callUs;
   call.returnUs = event.returnUs;
@@ -76,6 +77,8 @@ Call CallOf(const recording::Event& event, std::uint32_t line) {
     call.groups = static_cast<std::uint32_t>(Input(event, "groups"));
     if (event.result.integer != 0) call.bytes = Bytes(event);
   }
+  if (Is<driver::operations::OutPortB>(call))
+    call.written = static_cast<std::uint32_t>(Input(event, "value"));
   if (Is<driver::operations::QueryCardInfo>(call)) {
     call.query = {Output(event, "deviceId"), Output(event, "base"), Output(event, "nameSize"),
                   Bytes(event)};
