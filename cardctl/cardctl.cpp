@@ -31,12 +31,12 @@
 #include "cardctl/Ask.h"
 #include "cardctl/PrintLine.h"
 #include "cardctl/RecordingCommands.h"
-#include "sim/BankFile.h"
-#include "sim/Scenario.h"
-#include "sim/Words.h"
 #include "sim/control/CommandHelp.h"
 #include "sim/control/Protocol.h"
-#include "sim/replay/Recording.h"
+#include "sim/files/BankFile.h"
+#include "sim/files/RecordingModel.h"
+#include "sim/files/Scenario.h"
+#include "sim/files/Words.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "driver/DeviceKinds.h"
-#include "sim/Scenario.h"
+#include "sim/files/Scenario.h"
 
 namespace cardsim {
 

@@ -24,10 +24,10 @@
 #include <utility>
 
 #include "sim/Platform.h"
-#include "sim/ReportLine.h"
 #include "sim/control/Commands.h"
 #include "sim/control/LineReader.h"
 #include "sim/control/Protocol.h"
+#include "sim/files/ReportLine.h"
 
 namespace cardsim {
 

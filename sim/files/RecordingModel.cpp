@@ -1,5 +1,7 @@
 // The recording as replay needs it, made from the calls the reader reads.
 
+#include "sim/files/RecordingModel.h"
+
 #include <algorithm>
 #include <map>
 #include <new>
@@ -10,9 +12,8 @@
 #include "driver/KEVRA32.h"
 #include "driver/Operations.h"
 #include "recording/Format.h"
-#include "sim/FileText.h"
-#include "sim/replay/Recording.h"
-#include "sim/replay/RecordingReader.h"
+#include "sim/files/FileText.h"
+#include "sim/files/RecordingReader.h"
 
 namespace cardsim::replay {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "driver/Operations.h"
-#include "sim/replay/RecordingReader.h"
+#include "sim/files/RecordingReader.h"
 
 namespace cardsim::replay {
 

@@ -1,4 +1,4 @@
-#include "sim/replay/RecordingReader.h"
+#include "sim/files/RecordingReader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,9 +13,9 @@
 
 #include "driver/Operations.h"
 #include "recording/Format.h"
-#include "sim/FileText.h"
-#include "sim/Words.h"
-#include "sim/replay/FlatObject.h"
+#include "sim/files/FileText.h"
+#include "sim/files/FlatObject.h"
+#include "sim/files/Words.h"
 
 namespace cardsim::replay {
 
@@ -424,8 +424,8 @@ RecordingLines ReadRecordingFileLines(const std::string& path, const CallTaker& 
     return refused(path + ": cannot read the file (" +
                    std::error_code(error, std::generic_category()).message() + ")");
   };
-  // The bounds of every file the bank reads (sim/FileText.h), told before the file is opened: a
-  // pipe would make the opening wait.
+  // The bounds of every file the bank reads (sim/files/FileText.h), told before the file is opened:
+  // a pipe would make the opening wait.
   std::error_code statusError;
   const std::filesystem::file_status status = std::filesystem::status(path, statusError);
   if (!statusError && status.type() != std::filesystem::file_type::regular) {

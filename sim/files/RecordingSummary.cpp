@@ -1,4 +1,4 @@
-#include "sim/replay/RecordingSummary.h"
+#include "sim/files/RecordingSummary.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include "driver/DeviceKinds.h"
 #include "driver/Errors.h"
 #include "driver/Operations.h"
-#include "sim/Words.h"
+#include "sim/files/Words.h"
 
 namespace cardsim::replay {
 

@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "driver/DeviceKinds.h"
-#include "sim/ReportLine.h"
-#include "sim/Scenario.h"
-#include "sim/replay/Recording.h"
+#include "sim/files/RecordingModel.h"
+#include "sim/files/ReportLine.h"
+#include "sim/files/Scenario.h"
 
 namespace cardsim {
 

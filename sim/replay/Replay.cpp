@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "driver/Errors.h"
-#include "sim/Words.h"
+#include "sim/files/Words.h"
 
 namespace cardsim::replay {
 
