@@ -241,7 +241,7 @@ void TMainForm::COSIRQButtonClick() {
 void TMainForm::StartWorker(int card, std::uint32_t cosGroups, std::string_view startMessage) {
   // Nothing checks for a worker already on the card: the driver refuses a second request and
   // that worker reports it. The worker releases itself; the window keeps no reference.
-  auto* worker = new TIRQThread(*this);
+  auto* worker = new TIRQThread(*this, workers_);
   worker->CardNum = card;
   worker->COSGroups = cosGroups;
   worker->WorkerId = workers_->Started(card);

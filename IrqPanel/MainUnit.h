@@ -12,11 +12,12 @@
 
 #include "IrqPanel/CardData.h"
 #include "IrqPanel/CardWorkers.h"
+#include "IrqPanel/WorkerReports.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
 #include "ui/Timer.h"
 
-class TMainForm : public ui::Form {
+class TMainForm : public ui::Form, public TWorkerReports {
  public:
   TMainForm();
   // After a close, ends the waits that began as it aborted every card.
@@ -79,14 +80,11 @@ class TMainForm : public ui::Form {
   void WDGWaitTimer();
 
   // Reports to a card; each refreshes the window when the card is selected.
-  void AddLog(int card, std::string_view message);
-  void UpdateCOSData(int card, const TCOSData& data);
-  void CountIRQ(int card);
-
-  // What an abort knows of each card's workers; the workers hold it shared.
-  const std::shared_ptr<TCardWorkers>& Workers() const { return workers_; }
+  void AddLog(int card, std::string_view message) override;
+  void UpdateCOSData(int card, const TCOSData& data) override;
+  void CountIRQ(int card) override;
   // The answers of the card's abort clicks, as they become known.
-  void LogAbortAnswers(int card, const std::vector<TAbortAnswer>& answers);
+  void LogAbortAnswers(int card, const std::vector<TAbortAnswer>& answers) override;
 
  private:
   int SelectedCard() const { return CardCombo.ItemIndex(); }
@@ -100,6 +98,7 @@ class TMainForm : public ui::Form {
   std::uint32_t WatchdogActionCode() const;
   static bool WatchdogRunning(const TCardData& record);
 
+  // What an abort knows of each card's workers; the workers hold it shared.
   std::shared_ptr<TCardWorkers> workers_ = std::make_shared<TCardWorkers>(0);
   // Runs while an abort is owed to a worker past its last look before a wait.
   ui::Timer reabortTime_;
