@@ -6,6 +6,7 @@
 #include "IrqPanel/CardQuery.h"
 #include "IrqPanel/CardText.h"
 #include "IrqPanel/IRQThreadUnit.h"
+#include "driver/CardPorts.h"
 #include "driver/KEVRA32.h"
 #include "driver/TALWDM.h"
 #include "ui/Locale.h"
@@ -31,8 +32,6 @@ constexpr std::chrono::milliseconds kEndWorkerWait{250};
 constexpr unsigned kReabortIntervalMs = 10;
 
 constexpr std::uint32_t kPortProbe = 0x61;
-constexpr std::uint32_t kWatchdogFlagOffset = 4;
-constexpr std::uint32_t kCOSAcknowledgeOffset = 11;
 constexpr double kWDGClockRate = 2.08333;
 constexpr unsigned kPetIntervalMs = 1000;
 constexpr unsigned kWaitIntervalMs = 100;
@@ -197,7 +196,7 @@ void TMainForm::CardComboChange() {
   if (record->COSGroups != 0) {
     COSDataLabel.SetText(COSText(record->COSData));
     COSGroup.SetVisible(true);
-    OutPortB(record->Base + kCOSAcknowledgeOffset, 0);
+    OutPortB(record->Base + driver::kCOSAcknowledgeOffset, 0);
   } else {
     COSGroup.SetVisible(false);
   }
@@ -331,7 +330,7 @@ void TMainForm::CancelWDGButtonClick() {
 }
 
 bool TMainForm::WatchdogRunning(const TCardData& record) {
-  return (InPortB(record.Base + kWatchdogFlagOffset) & 1) != 0;
+  return (InPortB(record.Base + driver::kWatchdogFlagOffset) & 1) != 0;
 }
 
 void TMainForm::WDGPetTimer() {

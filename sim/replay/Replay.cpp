@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "driver/CardPorts.h"
 #include "driver/Errors.h"
 #include "sim/files/Words.h"
 
@@ -14,8 +15,6 @@ namespace {
 
 // A long replay that keeps diverging keeps its first divergences and counts the rest.
 constexpr std::size_t kMostDivergences = 100;
-// The ports of a card: its base and the fifteen after it.
-constexpr std::uint32_t kCardPorts = 16;
 
 template <class Operation>
 bool Is(const Call& call) {
@@ -230,7 +229,7 @@ std::int64_t Replay::CardOf(const Call& call) const {
   if (!Is<driver::operations::InPortB>(call) && !Is<driver::operations::OutPortB>(call))
     return call.on < static_cast<std::int64_t>(bases_.size()) ? call.on : -1;
   for (std::size_t card = 0; card < bases_.size(); ++card) {
-    if (bases_[card] != 0 && call.on >= bases_[card] && call.on < bases_[card] + kCardPorts)
+    if (bases_[card] != 0 && call.on >= bases_[card] && call.on < bases_[card] + driver::kCardPortCount)
       return static_cast<std::int64_t>(card);
   }
   return -1;
