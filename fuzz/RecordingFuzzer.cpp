@@ -22,6 +22,7 @@
 #include "sim/CardSimControl.h"
 #include "sim/files/RecordingModel.h"
 #include "sim/files/RecordingReader.h"
+#include "sim/files/ReplayScenario.h"
 #include "sim/files/Scenario.h"
 #include "tests/support/WrittenLines.h"
 

@@ -12,6 +12,7 @@
 #include "driver/Errors.h"
 #include "driver/LastError.h"
 #include "sim/CardSimControl.h"
+#include "sim/DemoBank.h"
 #include "sim/Platform.h"
 #include "sim/files/BankFile.h"
 

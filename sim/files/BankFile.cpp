@@ -5,6 +5,7 @@
 
 #include "sim/files/FileText.h"
 #include "sim/files/RecordingModel.h"
+#include "sim/files/ReplayScenario.h"
 
 namespace cardsim {
 

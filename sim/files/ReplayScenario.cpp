@@ -1,5 +1,4 @@
-// The bank a recording makes: its cards as their first queries answered, the port driver as the
-// port reads found it.
+#include "sim/files/ReplayScenario.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,7 +8,6 @@
 #include "driver/DeviceKinds.h"
 #include "sim/files/RecordingModel.h"
 #include "sim/files/ReportLine.h"
-#include "sim/files/Scenario.h"
 
 namespace cardsim {
 

@@ -17,6 +17,7 @@
 #include "driver/DeviceKinds.h"
 #include "sim/files/FileText.h"
 #include "sim/files/ParserProblem.h"
+#include "sim/files/ReplayScenario.h"
 #include "sim/files/Scenario.h"
 #include "sim/files/TomlOutline.h"
 #include "sim/files/Words.h"

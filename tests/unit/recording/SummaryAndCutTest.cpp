@@ -15,6 +15,7 @@
 #include "sim/files/RecordingCut.h"
 #include "sim/files/RecordingModel.h"
 #include "sim/files/RecordingSummary.h"
+#include "sim/files/ReplayScenario.h"
 #include "sim/files/Scenario.h"
 #include "tests/support/Query.h"
 #include "tests/unit/sim/RecordingText.h"

@@ -10,6 +10,7 @@
 #include "sim/Bank.h"
 #include "sim/CardSimControl.h"
 #include "sim/files/RecordingModel.h"
+#include "sim/files/ReplayScenario.h"
 #include "sim/files/Scenario.h"
 #include "tests/unit/sim/RecordingText.h"
 
