@@ -32,10 +32,6 @@ constexpr std::chrono::milliseconds kEndWorkerWait{250};
 constexpr unsigned kReabortIntervalMs = 10;
 
 constexpr std::uint32_t kPortProbe = 0x61;
-constexpr double kWDGClockRate = 2.08333;
-constexpr unsigned kPetIntervalMs = 1000;
-constexpr unsigned kWaitIntervalMs = 100;
-constexpr std::uint32_t kPetPhaseTicks = 4;  // three pets, then the tick that starts waiting
 
 constexpr const char* kNoCardsText =
     "No cards found. The cards may not be installed, or they may be installed using a driver "
@@ -77,8 +73,6 @@ TMainForm::TMainForm()
       StatusLabel(WDGGroup, {.bounds = {8, 272, 153, 17}}),
       RebootButton(WDGGroup, {.bounds = {8, 304, 153, 25}, .tabOrder = 9}, "Reboot") {
   SoftRestartRadio.SetChecked(true);
-  WDGTime.SetInterval(kWaitIntervalMs);
-  WDGTime.SetOnTimer([this] { WDGPetTimer(); });
   reabortTime_.SetInterval(kReabortIntervalMs);
   reabortTime_.SetOnTimer([this] { ReabortTimer(); });
 
@@ -154,11 +148,7 @@ void TMainForm::NoCardView() {
 
 // ---- Reports and the card view ----
 
-TCardData* TMainForm::CardAt(int card) {
-  return card >= 0 && static_cast<std::size_t>(card) < Cards.size()
-             ? &Cards[static_cast<std::size_t>(card)]
-             : nullptr;
-}
+TCardData* TMainForm::CardAt(int card) { return CardIn(Cards, card); }
 
 void TMainForm::AddLog(int card, std::string_view message) {
   TCardData* record = CardAt(card);
@@ -306,57 +296,6 @@ void TMainForm::RebootButtonClick() {
 
 // ---- Watchdog timing test ----
 
-void TMainForm::GoWDGButtonClick() {
-  const int index = SelectedCard();
-  TCardData* record = CardAt(index);
-  if (record == nullptr) return;
-  WDGSetTimeout(index, 2000.0, kWDGClockRate);
-  WDGSetResetDuration(index, 1.0, kWDGClockRate);
-  WDGStart(index);
-  AddLog(index, "Watchdog timing started...");
-  record->PetCount = 0;
-  WDGTime.Tag = index;
-  // The timer's rules make this restart the sequence from its beginning in every state.
-  WDGTime.SetOnTimer([this] { WDGPetTimer(); });
-  WDGTime.SetInterval(kPetIntervalMs);
-  WDGTime.SetEnabled(true);
-}
+void TMainForm::GoWDGButtonClick() { watchdogTiming_.Start(SelectedCard()); }
 
-void TMainForm::CancelWDGButtonClick() {
-  const int index = SelectedCard();
-  WDGStop(index);
-  WDGTime.SetEnabled(false);
-  AddLog(index, "Watchdog timing cancelled.");
-}
-
-bool TMainForm::WatchdogRunning(const TCardData& record) {
-  return (InPortB(record.Base + driver::kWatchdogFlagOffset) & 1) != 0;
-}
-
-void TMainForm::WDGPetTimer() {
-  const int index = WDGTime.Tag;
-  TCardData* record = CardAt(index);
-  if (record == nullptr) return;
-  if (!WatchdogRunning(*record)) {
-    AddLog(index, "Watchdog timed out early!");
-    WDGTime.SetEnabled(false);
-    return;
-  }
-  ++record->PetCount;
-  if (record->PetCount < kPetPhaseTicks) {
-    WDGPet(index);
-    AddLog(index, "Petting watchdog, pet " + std::to_string(record->PetCount) + " of 3...");
-  } else {
-    AddLog(index, "Waiting for timeout...");
-    WDGTime.SetOnTimer([this] { WDGWaitTimer(); });
-    WDGTime.SetInterval(kWaitIntervalMs);
-  }
-}
-
-void TMainForm::WDGWaitTimer() {
-  const int index = WDGTime.Tag;
-  const TCardData* record = CardAt(index);
-  if (record == nullptr || WatchdogRunning(*record)) return;
-  AddLog(index, "Watchdog timed out.");
-  WDGTime.SetEnabled(false);
-}
+void TMainForm::CancelWDGButtonClick() { watchdogTiming_.Cancel(SelectedCard()); }

@@ -12,6 +12,7 @@
 
 #include "IrqPanel/CardData.h"
 #include "IrqPanel/CardWorkers.h"
+#include "IrqPanel/WatchdogTiming.h"
 #include "IrqPanel/WorkerReports.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
@@ -73,11 +74,9 @@ class TMainForm : public ui::Form, public TWorkerReports {
   void StatusButtonClick();
   void RebootButtonClick();
 
-  // Watchdog timing test.
+  // Watchdog timing test (TWatchdogTiming).
   void GoWDGButtonClick();
   void CancelWDGButtonClick();
-  void WDGPetTimer();
-  void WDGWaitTimer();
 
   // Reports to a card; each refreshes the window when the card is selected.
   void AddLog(int card, std::string_view message) override;
@@ -96,12 +95,14 @@ class TMainForm : public ui::Form, public TWorkerReports {
   void StartWorker(int card, std::uint32_t cosGroups, std::string_view startMessage);
   void ReabortTimer();
   std::uint32_t WatchdogActionCode() const;
-  static bool WatchdogRunning(const TCardData& record);
 
   // What an abort knows of each card's workers; the workers hold it shared.
   std::shared_ptr<TCardWorkers> workers_ = std::make_shared<TCardWorkers>(0);
   // Runs while an abort is owed to a worker past its last look before a wait.
   ui::Timer reabortTime_;
+  // The watchdog timing test, which drives WDGTime.
+  TWatchdogTiming watchdogTiming_{
+      WDGTime, Cards, [this](int card, std::string_view message) { AddLog(card, message); }};
 
   // What the log view holds, so a refresh of the same card only appends: the card whose log it
   // shows (-1: none) and how much of that log.
