@@ -87,8 +87,10 @@ int Report(const std::string& path, const cardsim::LoadedFile& file) {
 
 int Check(const std::vector<std::string>& args) {
   if (args.size() == 1) return Report(args[0], cardsim::LoadBankFile(args[0], std::nullopt));
-  const char* scenario = std::getenv(cardsim::kScenarioVariable);  // NOLINT(concurrency-mt-unsafe)
-  const char* recording = std::getenv(cardsim::kReplayVariable);   // NOLINT(concurrency-mt-unsafe)
+  // NOLINTBEGIN(concurrency-mt-unsafe): cardctl has one thread
+  const char* scenario = std::getenv(cardsim::kScenarioVariable);
+  const char* recording = std::getenv(cardsim::kReplayVariable);
+  // NOLINTEND(concurrency-mt-unsafe)
   const std::optional<cardsim::LoadedFile> named = cardsim::LoadNamedFile(scenario, recording);
   if (!named) {
     Print(stdout, std::string("neither ") + cardsim::kScenarioVariable + " nor " +
@@ -100,7 +102,8 @@ int Check(const std::vector<std::string>& args) {
 }
 
 int Send(const std::string& line) {
-  const char* name = std::getenv(cardsim::control::kChannelVariable);  // NOLINT(concurrency-mt-unsafe)
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): cardctl has one thread
+  const char* name = std::getenv(cardsim::control::kChannelVariable);
   if (name == nullptr || !cardsim::control::IsChannelName(name)) {
     Print(stderr, std::string(cardsim::control::kErrorPrefix) + cardsim::control::kChannelVariable +
                       " must name the control channel (1 to 64 letters, digits, '-', '_' or '.')");

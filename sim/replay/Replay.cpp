@@ -229,7 +229,8 @@ std::int64_t Replay::CardOf(const Call& call) const {
   if (!Is<driver::operations::InPortB>(call) && !Is<driver::operations::OutPortB>(call))
     return call.on < static_cast<std::int64_t>(bases_.size()) ? call.on : -1;
   for (std::size_t card = 0; card < bases_.size(); ++card) {
-    if (bases_[card] != 0 && call.on >= bases_[card] && call.on < bases_[card] + driver::kCardPortCount)
+    if (bases_[card] != 0 && call.on >= bases_[card] &&
+        call.on < bases_[card] + driver::kCardPortCount)
       return static_cast<std::int64_t>(card);
   }
   return -1;
