@@ -230,12 +230,21 @@ void TMainForm::COSIRQButtonClick() {
 void TMainForm::StartWorker(int card, std::uint32_t cosGroups, std::string_view startMessage) {
   // Nothing checks for a worker already on the card: the driver refuses a second request and
   // that worker reports it. The worker releases itself; the window keeps no reference.
-  auto* worker = new TIRQThread(*this, workers_);
+  auto* worker = new TIRQThread(WorkerReports(), workers_);
   worker->CardNum = card;
   worker->COSGroups = cosGroups;
   worker->WorkerId = workers_->Started(card);
   worker->Start();
   AddLog(card, startMessage);
+}
+
+TWorkerReports TMainForm::WorkerReports() {
+  return {[this](int card, std::string_view message) { AddLog(card, message); },
+          [this](int card, const TCOSData& data) { UpdateCOSData(card, data); },
+          [this](int card) { CountIRQ(card); },
+          [this](int card, const std::vector<TAbortAnswer>& answers) {
+            LogAbortAnswers(card, answers);
+          }};
 }
 
 void TMainForm::AbortButtonClick() {

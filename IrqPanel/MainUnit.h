@@ -18,7 +18,7 @@
 #include "ui/Form.h"
 #include "ui/Timer.h"
 
-class TMainForm : public ui::Form, public TWorkerReports {
+class TMainForm : public ui::Form {
  public:
   TMainForm();
   // After a close, ends the waits that began as it aborted every card.
@@ -79,11 +79,13 @@ class TMainForm : public ui::Form, public TWorkerReports {
   void CancelWDGButtonClick();
 
   // Reports to a card; each refreshes the window when the card is selected.
-  void AddLog(int card, std::string_view message) override;
-  void UpdateCOSData(int card, const TCOSData& data) override;
-  void CountIRQ(int card) override;
+  void AddLog(int card, std::string_view message);
+  void UpdateCOSData(int card, const TCOSData& data);
+  void CountIRQ(int card);
   // The answers of the card's abort clicks, as they become known.
-  void LogAbortAnswers(int card, const std::vector<TAbortAnswer>& answers) override;
+  void LogAbortAnswers(int card, const std::vector<TAbortAnswer>& answers);
+  // The four above, as a worker reports to them.
+  TWorkerReports WorkerReports();
 
  private:
   int SelectedCard() const { return CardCombo.ItemIndex(); }

@@ -1,23 +1,20 @@
 #pragma once
 
-// What a worker reports to the window, inside a hand-off, on the window's thread. The form
-// answers them; the worker knows no more of it.
+// What a worker reports to the window, and all it knows of it. Each report runs inside one of the
+// worker's hand-offs, on the window's thread, while the window exists.
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
 #include "IrqPanel/CardData.h"
 #include "IrqPanel/CardWorkers.h"
 
-class TWorkerReports {
- public:
-  // Reports to a card; each refreshes the window when the card is selected.
-  virtual void AddLog(int card, std::string_view message) = 0;
-  virtual void UpdateCOSData(int card, const TCOSData& data) = 0;
-  virtual void CountIRQ(int card) = 0;
+struct TWorkerReports {
+  // To the worker's card; each refreshes the window when the card is selected.
+  std::function<void(int card, std::string_view message)> addLog;
+  std::function<void(int card, const TCOSData& data)> updateCOSData;
+  std::function<void(int card)> countIRQ;
   // The answers of the card's abort clicks, as they become known.
-  virtual void LogAbortAnswers(int card, const std::vector<TAbortAnswer>& answers) = 0;
-
- protected:
-  ~TWorkerReports() = default;
+  std::function<void(int card, const std::vector<TAbortAnswer>& answers)> logAbortAnswers;
 };
