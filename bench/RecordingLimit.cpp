@@ -26,8 +26,8 @@
 #include "recorder/Capture.h"
 #include "recorder/Recording.h"
 #include "recorder/SystemFile.h"
-#include "sim/BankFile.h"
-#include "sim/replay/Recording.h"
+#include "sim/files/BankFile.h"
+#include "sim/files/RecordingModel.h"
 
 namespace {
 

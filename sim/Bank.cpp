@@ -11,9 +11,10 @@
 
 #include "driver/Errors.h"
 #include "driver/LastError.h"
-#include "sim/BankFile.h"
 #include "sim/CardSimControl.h"
+#include "sim/DemoBank.h"
 #include "sim/Platform.h"
+#include "sim/files/BankFile.h"
 
 namespace cardsim {
 

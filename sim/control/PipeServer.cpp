@@ -24,10 +24,10 @@
 #include <utility>
 
 #include "sim/Platform.h"
-#include "sim/ReportLine.h"
+#include "sim/control/CommandLines.h"
 #include "sim/control/Commands.h"
-#include "sim/control/LineReader.h"
 #include "sim/control/Protocol.h"
+#include "sim/files/ReportLine.h"
 
 namespace cardsim {
 
@@ -153,7 +153,7 @@ class Connection {
 
 // Answers the client's lines until it closes its end, falls silent, or leaves an answer unread.
 void Converse(Connection& client) {
-  control::LineReader reader;
+  control::CommandLines reader;
   char buffer[kBufferBytes];
   for (DWORD got = 0; (got = client.Read(buffer, sizeof buffer, kSilenceMs)) > 0;) {
     for (const control::Line& line : reader.Add({buffer, got})) {

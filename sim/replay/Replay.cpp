@@ -6,9 +6,10 @@
 #include <iterator>
 #include <utility>
 
+#include "driver/CardPorts.h"
 #include "driver/Errors.h"
-#include "sim/Words.h"
-#include "sim/replay/RecordingSummary.h"
+#include "sim/files/RecordingSummary.h"
+#include "sim/files/Words.h"
 
 namespace cardsim::replay {
 
@@ -16,8 +17,6 @@ namespace {
 
 // A long replay that keeps diverging shows its first kinds of divergence and counts the rest.
 constexpr std::size_t kMostDivergences = 100;
-// The ports of a card: its base and the fifteen after it.
-constexpr std::uint32_t kCardPorts = 16;
 
 // The kinds of divergence, each counted apart on each card and operation.
 enum What : int {
@@ -423,7 +422,7 @@ std::string Replay::SinceStart(std::int64_t nowUs) const { return Seconds(nowUs 
 
 std::int64_t Replay::CardOfPort(std::int64_t port) const {
   for (std::size_t card = 0; card < bases_.size(); ++card) {
-    if (bases_[card] != 0 && port >= bases_[card] && port < bases_[card] + kCardPorts)
+    if (bases_[card] != 0 && port >= bases_[card] && port < bases_[card] + driver::kCardPortCount)
       return static_cast<std::int64_t>(card);
   }
   return -1;

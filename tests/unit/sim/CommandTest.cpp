@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "sim/control/CommandLines.h"
 #include "sim/control/Commands.h"
-#include "sim/control/LineReader.h"
 #include "tests/unit/sim/SimTest.h"
 
 namespace {
@@ -338,7 +338,7 @@ TEST(WireAnswerTest, ATraceTakeThatDidNotReachItsClientGoesBackToTheBank) {
   cardsim_stop_trace();
 }
 
-TEST(LineReaderTest, CutsLinesWhereverTheBytesBreakAndDropsTooLongOnes) {
+TEST(CommandLinesTest, CutsLinesWhereverTheBytesBreakAndDropsTooLongOnes) {
   using cardsim::control::Line;
   struct Chunks {
     std::vector<std::string> chunks;
@@ -357,7 +357,7 @@ TEST(LineReaderTest, CutsLinesWhereverTheBytesBreakAndDropsTooLongOnes) {
       {{longest + "\r\r\n"}, {{"", true}}},
   };
   for (const Chunks& each : cases) {
-    cardsim::control::LineReader reader;
+    cardsim::control::CommandLines reader;
     std::vector<std::pair<std::string, bool>> lines;
     for (const std::string& chunk : each.chunks) {
       for (const Line& line : reader.Add(chunk)) lines.emplace_back(line.text, line.tooLong);

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "sim/BankFile.h"
-#include "sim/replay/Recording.h"
+#include "sim/files/BankFile.h"
+#include "sim/files/RecordingModel.h"
 #include "tests/window/cardctl/CardctlRun.h"
 #include "tests/window/panel/Program.h"
 #include "tests/window/recorder/DriverTable.h"

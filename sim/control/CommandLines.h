@@ -15,7 +15,7 @@ struct Line {
   bool tooLong = false;
 };
 
-class LineReader {
+class CommandLines {
  public:
   // The lines these bytes complete, in order; the rest waits for the next bytes.
   std::vector<Line> Add(std::string_view bytes);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/replay/RecordingReader.h"
+#include "sim/files/RecordingReader.h"
 
 namespace cardsim::replay {
 

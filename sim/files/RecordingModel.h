@@ -6,13 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "driver/Operations.h"
-#include "sim/replay/RecordingReader.h"
+#include "sim/files/RecordingReader.h"
 
 namespace cardsim::replay {
 
@@ -27,23 +26,7 @@ struct QueryAnswer {
 // Where an operation stands in driver::kOperations: the replay's key for it, so a call is named
 // by its operation's type, never by a string.
 template <class Operation>
-constexpr std::size_t OperationIndex() {
-  for (std::size_t index = 0; index < std::size(driver::kOperations); ++index) {
-    if (driver::kOperations[index].name == Operation::kName) return index;
-  }
-  return std::size(driver::kOperations);
-}
-
-template <class Operation>
-inline constexpr std::size_t kIndexOf = OperationIndex<Operation>();
-
-// The same for an operation as code that does not know its type sees it.
-constexpr std::size_t OperationIndex(const driver::Description& operation) {
-  for (std::size_t index = 0; index < std::size(driver::kOperations); ++index) {
-    if (driver::kOperations[index].name == operation.name) return index;
-  }
-  return std::size(driver::kOperations);
-}
+inline constexpr std::size_t kIndexOf = Operation::kIndex;
 
 // A call as it was recorded: what it was made on, when, and what it answered.
 struct Call {
