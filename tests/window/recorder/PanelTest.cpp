@@ -62,6 +62,21 @@ void Close(Program& panel, HWND main) {
   EXPECT_EQ(exitCode, 0U);
 }
 
+DWORD ProcessOf(HWND window) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  return process;
+}
+
+// record\\IrqPanel.exe started with the recorder's variables as they are set, its window and the
+// recorder's box (null when either did not come).
+struct RecordedPanel {
+  Program panel{L"record\\IrqPanel.exe", L""};
+  HWND main = panel.AwaitWindow("TALWDM Sample");
+  DWORD process = ProcessOf(main);
+  HWND box = main != nullptr ? AwaitRecorderBox(process) : nullptr;
+};
+
 // `name` made as long as it takes for its path in this folder to have `length` characters.
 std::wstring PathOfLength(const std::wstring& name, std::size_t length) {
   const std::wstring folder = ProgramFolder();
@@ -96,13 +111,11 @@ TEST(RecorderBeforeThePanel, AMissingDriverGivesOneBoxOwnedByThePanelInTheSystem
     CreateDirectoryW(each.driverFolder.c_str(), nullptr);
     SetEnvironmentVariableW(L"CARDREC_DRIVER_DIR", each.driverFolder.c_str());
     SetEnvironmentVariableW(L"CARDREC_FILE", each.recording.c_str());
-    Program panel(L"record\\IrqPanel.exe", L"");
-    const HWND main = panel.AwaitWindow("TALWDM Sample");
-    ASSERT_NE(main, nullptr);
-    DWORD process = 0;
-    GetWindowThreadProcessId(main, &process);
-    const HWND box = AwaitRecorderBox(process);
-    ASSERT_NE(box, nullptr);
+    RecordedPanel recorded;
+    ASSERT_NE(recorded.main, nullptr);
+    ASSERT_NE(recorded.box, nullptr);
+    const HWND main = recorded.main;
+    const HWND box = recorded.box;
 
     EXPECT_EQ(GetWindow(box, GW_OWNER), main);
     const std::wstring text = BoxText(box);
@@ -135,8 +148,8 @@ TEST(RecorderBeforeThePanel, AMissingDriverGivesOneBoxOwnedByThePanelInTheSystem
     ASSERT_TRUE(SendClick(FindDescendant(box, "Button", "&Copy")));
     EXPECT_TRUE(Eventually([&] { return Clipboard() == text; }));
     Sleep(500);  // time for a second box, if one were coming
-    EXPECT_EQ(BoxesOf(process), 1);
-    Close(panel, main);
+    EXPECT_EQ(BoxesOf(recorded.process), 1);
+    Close(recorded.panel, main);
   }
 }
 
@@ -145,16 +158,14 @@ TEST(RecorderBeforeThePanel, TheHeaderOfARecordingThroughTheWindowNamesTheVersio
   SetEnvironmentVariableW(L"CARDREC_DRIVER_DIR", (ProgramFolder() + L"sim").c_str());
   SetEnvironmentVariableW(L"CARDREC_FILE", recording.c_str());
   {
-    Program panel(L"record\\IrqPanel.exe", L"");
-    const HWND main = panel.AwaitWindow("TALWDM Sample");
-    ASSERT_NE(main, nullptr);
-    DWORD process = 0;
-    GetWindowThreadProcessId(main, &process);
-    const HWND box = AwaitRecorderBox(process);
-    ASSERT_NE(box, nullptr);
+    RecordedPanel recorded;
+    ASSERT_NE(recorded.main, nullptr);
+    ASSERT_NE(recorded.box, nullptr);
+    const HWND main = recorded.main;
+    const HWND box = recorded.box;
     EXPECT_EQ(BoxText(box), L"IrqPanel is recording this session to\r\n" + recording +
                                 L"\r\nClose IrqPanel before you send the file.");
-    Close(panel, main);
+    Close(recorded.panel, main);
   }
   std::ifstream file{std::filesystem::path(recording)};
   std::string line;
