@@ -182,12 +182,16 @@ RecordingSummary SummarizeRecordingFile(const std::string& path) {
 }
 
 std::vector<std::string> NoteLines(const std::string& path, const std::vector<PlacedNote>& notes) {
+  const std::size_t listed = std::min(notes.size(), kNotesListed);
   std::vector<std::string> lines;
-  lines.reserve(notes.size());
-  for (const PlacedNote& placed : notes) {
+  lines.reserve(listed + 1);
+  for (std::size_t i = 0; i < listed; ++i) {
+    const PlacedNote& placed = notes[i];
     lines.push_back(path + ":" + std::to_string(placed.line) + ": note at " +
                     Seconds(placed.note.atUs) + ": " + Printable(placed.note.text));
   }
+  if (notes.size() > listed)
+    lines.push_back(path + ": and " + Plural(notes.size() - listed, "more note", "more notes"));
   return lines;
 }
 

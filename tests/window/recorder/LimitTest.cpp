@@ -72,13 +72,17 @@ TEST(RecorderLimit, ReachedItEndsTheRecordingWithItsNoteAndABox) {
        ++attempt) {
     Sleep(10);
   }
+  // Where it can be read, though its lines are longer than the first box's.
+  const std::size_t stopped = BoxText(box).find(L"IrqPanel's recorder stopped");
+  ASSERT_NE(stopped, std::wstring::npos);
+  EXPECT_TRUE(ShowsFrom(box, stopped));
   const auto text = CloseRecorderBox();
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(text->rfind(L"IrqPanel is recording this session to\r\n" + recording, 0), 0U);
-  EXPECT_NE(text->find(L"\r\n\r\nIrqPanel's recorder stopped recording: the file reached its "
-                       L"limit of 1 MB\r\nThe recording up to then is in\r\n" +
-                       recording),
-            std::wstring::npos);
+  EXPECT_EQ(text->substr(stopped),
+            L"IrqPanel's recorder stopped recording: the file reached its "
+            L"limit of 1 MB\r\nThe recording up to then is in\r\n" +
+                recording);
 }
 
 }  // namespace
