@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/InputFile.h"
+
 namespace cardsim {
 
 struct CardSettings {
@@ -66,6 +68,9 @@ LoadedScenario ReadScenarioFile(const std::string& path);
 LoadedScenario ParseReplay(std::string_view text, std::string_view sourceName,
                            ReplaySettings settings);
 LoadedScenario ReadReplayFile(const std::string& path, ReplaySettings settings);
+// The same of a file opened as `path`, from where its reading is.
+LoadedScenario ReadReplayFile(files::InputFile& file, const std::string& path,
+                              ReplaySettings settings);
 
 // The built-in bank: one card of each kind, with live generators.
 Scenario DemoScenario();
