@@ -27,19 +27,28 @@ class Wine:
         self.bin = os.path.join(build, "bin")
         self.prefix = os.path.join(build, "wineprefix-tests")
 
-    def run(self, program, arguments=(), variables=None, on=None, timeout=60):
-        """`program` under bin/ with `arguments`, the DLLs found first in bin/`on`; the
-        finished process (its output as bytes), or None when it ran past `timeout`."""
+    def start(self, program, arguments=(), variables=None, on=None):
+        """`program` under bin/ with `arguments`, the DLLs found first in bin/`on`, started."""
         env = dict(os.environ)
         env.update(variables or {})
         if on:
             env["WINEPATH"] = windows_path(os.path.join(self.bin, on))
         command = [os.path.join(self.source, "scripts", "wine-run"), "--no-window-manager",
                    self.prefix, os.path.join(self.bin, program)] + list(arguments)
+        return subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                start_new_session=True)
+
+    def run(self, program, arguments=(), variables=None, on=None, timeout=60):
+        """The same, to its end: the finished process (its output as bytes), or None when it
+        ran past `timeout` (and was ended)."""
+        process = self.start(program, arguments, variables, on)
         try:
-            return subprocess.run(command, env=env, capture_output=True, timeout=timeout)
+            out, err = process.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
+            os.killpg(process.pid, 9)
+            process.communicate()
             return None
+        return subprocess.CompletedProcess(process.args, process.returncode, out, err)
 
     def bank_count(self, variables, timeout=60):
         """The number of cards the bank gives, with its file named by `variables`, and what it
