@@ -137,12 +137,7 @@ constexpr LocalCommand kLocalCommands[] = {
     {"cut", 4, 4, &CutOf},
 };
 
-}  // namespace
-
-// The arguments as UTF-16, whatever the system's code page, held as UTF-8.
-int wmain(int argc, wchar_t** argv) {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(files::Utf8(argv[i]));
+int Run(const std::vector<std::string>& args) {
   if (args.empty()) {
     Print(Stream::Error, kUsage);
     return kNotReached;
@@ -164,4 +159,15 @@ int wmain(int argc, wchar_t** argv) {
   std::string line = args[0];
   for (std::size_t i = 1; i < args.size(); ++i) line += " " + args[i];
   return Send(line);
+}
+
+}  // namespace
+
+// The arguments as UTF-16, whatever the system's code page, held as UTF-8.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(files::Utf8(argv[i]));
+  const int code = Run(args);
+  FlushPrinted();
+  return code;
 }

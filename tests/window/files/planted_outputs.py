@@ -8,6 +8,11 @@ recorder), cardctl cut's OUT and the replay report (CARDSIM_REPLAY_REPORT). Afte
 planted targets are unchanged, nothing hangs, no file of the user's is left that the other
 account can read, and nothing made on the way is left beside the name.
 
+Wine gives a file whose one entry is its user the Unix group's bits too, and only the umask of
+the Wine server that makes it takes them away: the programs run on the server of a prefix of the
+build that wine-run starts (umask 077), as the demo's do, not on the tests' shared one, which
+scripts/test starts itself.
+
 usage: planted_outputs.py SOURCE_DIR BUILD_DIR
 """
 
@@ -99,7 +104,10 @@ def main():
     if os.geteuid() != 0:
         print("skipped: planting as another account takes root here (runuser -u nobody)")
         sys.exit(SKIPPED)
-    wine = Wine(source, build)
+    wine = Wine(source, build, prefix="wineprefix")
+    # One server for every run, held 5 s past its last program (none is started where one runs).
+    wine.run("driver_call.exe", on="sim")
+    subprocess.run(["wineserver", "-p5"], env=dict(os.environ, WINEPREFIX=wine.prefix), check=True)
     base = tempfile.mkdtemp(prefix="planted-", dir=os.path.abspath(build))
     os.chmod(base, 0o755)
     shared = os.path.join(base, "shared")

@@ -21,11 +21,15 @@ def windows_path(path):
 
 
 class Wine:
-    def __init__(self, source, build):
-        self.source = source
+    """The tests' Wine prefix, without a window manager; or with `prefix` another of the build,
+    one that wine-run made for a desktop's window manager, as the demo's."""
+
+    def __init__(self, source, build, prefix=None):
         build = os.path.abspath(build)
+        self.source = source
         self.bin = os.path.join(build, "bin")
-        self.prefix = os.path.join(build, "wineprefix-tests")
+        self.prefix = os.path.join(build, prefix or "wineprefix-tests")
+        self.options = [] if prefix else ["--no-window-manager"]
 
     def start(self, program, arguments=(), variables=None, on=None):
         """`program` under bin/ with `arguments`, the DLLs found first in bin/`on`, started."""
@@ -33,8 +37,8 @@ class Wine:
         env.update(variables or {})
         if on:
             env["WINEPATH"] = windows_path(os.path.join(self.bin, on))
-        command = [os.path.join(self.source, "scripts", "wine-run"), "--no-window-manager",
-                   self.prefix, os.path.join(self.bin, program)] + list(arguments)
+        command = [os.path.join(self.source, "scripts", "wine-run")] + self.options + \
+            [self.prefix, os.path.join(self.bin, program)] + list(arguments)
         return subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 start_new_session=True)
 
