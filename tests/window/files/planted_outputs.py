@@ -105,9 +105,11 @@ def main():
         print("skipped: planting as another account takes root here (runuser -u nobody)")
         sys.exit(SKIPPED)
     wine = Wine(source, build, prefix="wineprefix")
-    # One server for every run, held 5 s past its last program (none is started where one runs).
+    # One server for every run, held 5 s past its last program, started as wine-run starts it
+    # (none is started where one runs).
     wine.run("driver_call.exe", on="sim")
-    subprocess.run(["wineserver", "-p5"], env=dict(os.environ, WINEPREFIX=wine.prefix), check=True)
+    subprocess.run(["wineserver", "-p5"], env=dict(os.environ, WINEPREFIX=wine.prefix), check=True,
+                   preexec_fn=lambda: os.umask(0o077))
     base = tempfile.mkdtemp(prefix="planted-", dir=os.path.abspath(build))
     os.chmod(base, 0o755)
     shared = os.path.join(base, "shared")
