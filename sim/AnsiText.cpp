@@ -8,33 +8,28 @@ namespace cardsim {
 
 #if defined(_WIN32)
 
-std::string AnsiFromUtf8(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const auto length = static_cast<int>(utf8.size());
-  const int wideLength = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+namespace {
+
+// `text` in the code page `from`, in the code page `to`, through UTF-16.
+std::string Recoded(std::string_view text, UINT from, UINT to) {
+  if (text.empty()) return {};
+  const auto length = static_cast<int>(text.size());
+  const int wideLength = MultiByteToWideChar(from, 0, text.data(), length, nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), wideLength);
-  const int ansiLength =
-      WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-  std::string ansi(static_cast<std::size_t>(ansiLength), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, ansi.data(), ansiLength, nullptr,
+  MultiByteToWideChar(from, 0, text.data(), length, wide.data(), wideLength);
+  const int recodedLength =
+      WideCharToMultiByte(to, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+  std::string recoded(static_cast<std::size_t>(recodedLength), '\0');
+  WideCharToMultiByte(to, 0, wide.data(), wideLength, recoded.data(), recodedLength, nullptr,
                       nullptr);
-  return ansi;
+  return recoded;
 }
 
-std::string Utf8FromAnsi(std::string_view ansi) {
-  if (ansi.empty()) return {};
-  const auto length = static_cast<int>(ansi.size());
-  const int wideLength = MultiByteToWideChar(CP_ACP, 0, ansi.data(), length, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, ansi.data(), length, wide.data(), wideLength);
-  const int utf8Length =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(utf8Length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, utf8.data(), utf8Length, nullptr,
-                      nullptr);
-  return utf8;
-}
+}  // namespace
+
+std::string AnsiFromUtf8(std::string_view utf8) { return Recoded(utf8, CP_UTF8, CP_ACP); }
+
+std::string Utf8FromAnsi(std::string_view ansi) { return Recoded(ansi, CP_ACP, CP_UTF8); }
 
 #else
 
