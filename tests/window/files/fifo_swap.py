@@ -13,6 +13,7 @@ usage: fifo_swap.py SOURCE_DIR BUILD_DIR
 
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -99,6 +100,7 @@ def main():
     if problems:
         fail("; ".join(problems))
     print("Each reader read the file it opened or refused the FIFO, within %.0f s." % PATIENCE)
+    shutil.rmtree(folder)  # kept for a look when the test fails
 
 
 if __name__ == "__main__":

@@ -18,6 +18,7 @@ usage: planted_outputs.py SOURCE_DIR BUILD_DIR
 
 import grp
 import os
+import shutil
 import stat
 import subprocess
 import sys
@@ -180,6 +181,7 @@ def main():
     if failures:
         fail("; ".join(failures))
     print("Every planted target unchanged; nothing of the user's readable by nobody.")
+    shutil.rmtree(base)  # kept for a look when the test fails
 
 
 if __name__ == "__main__":

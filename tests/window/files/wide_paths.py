@@ -26,7 +26,8 @@ FOLDER = "Łódź Москва 日本"
 def main():
     source, build = sys.argv[1], os.path.abspath(sys.argv[2])
     wine = Wine(source, build)
-    folder = os.path.join(tempfile.mkdtemp(prefix="wide-", dir=build), FOLDER)
+    made = tempfile.mkdtemp(prefix="wide-", dir=build)
+    folder = os.path.join(made, FOLDER)
     os.mkdir(folder)
     for name in ("sample.toml", "replay.toml", "sample-recording.jsonl"):
         shutil.copy(os.path.join(source, "sim", "scenarios", name), folder)
@@ -108,6 +109,7 @@ def main():
         print("%-34s %-6s %s" % (what, "yes" if passed else "NO", said))
     if not all(passed for _, passed, _ in rows):
         fail("; ".join(what for what, passed, _ in rows if not passed))
+    shutil.rmtree(made)  # kept for a look when the test fails
 
 
 if __name__ == "__main__":
