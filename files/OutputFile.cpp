@@ -168,9 +168,10 @@ OutputFile::~OutputFile() {
 bool OutputFile::Write(std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD written = 0;
-    if (WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ==
-        0) {
-      error_ = GetLastError();
+    const bool wrote =
+        WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != 0;
+    if (!wrote || written == 0) {
+      error_ = wrote ? ERROR_DISK_FULL : GetLastError();
       return false;
     }
     bytes.remove_prefix(written);
