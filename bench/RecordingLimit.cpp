@@ -101,7 +101,7 @@ int main() {
   const bool checked = Read(
       "check", [&] { return cardsim::LoadBankFile(path, std::nullopt); }, lines);
   const bool loaded = Read(
-      "load", [&] { return *cardsim::LoadNamedFile(nullptr, path.c_str()); }, lines);
+      "load", [&] { return *cardsim::LoadNamedFile(std::nullopt, path); }, lines);
   const bool passed = bytes <= limit && checked && loaded;
   std::filesystem::remove(path);
   std::printf("%s\n", passed ? "passed" : "FAILED");

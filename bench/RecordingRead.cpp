@@ -89,7 +89,7 @@ int Measure(const std::string& what, const std::string& path) {
   if (what == "check") {
     problem = cardsim::LoadBankFile(path, std::nullopt).loaded.error;
   } else {
-    problem = cardsim::LoadNamedFile(nullptr, path.c_str())->loaded.error;
+    problem = cardsim::LoadNamedFile(std::nullopt, path)->loaded.error;
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

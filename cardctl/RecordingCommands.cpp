@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 
 #include "cardctl/PrintLine.h"
@@ -27,10 +26,10 @@ std::optional<std::int64_t> Microseconds(const std::string& seconds) {
 bool Summarize(const std::string& path) {
   const cardsim::replay::RecordingSummary summary = cardsim::replay::SummarizeRecordingFile(path);
   if (!summary.error.empty()) {
-    Print(stderr, summary.error);
+    Print(Stream::Error, summary.error);
     return false;
   }
-  for (const std::string& line : summary.lines) Print(stdout, line);
+  for (const std::string& line : summary.lines) Print(Stream::Out, line);
   return true;
 }
 
@@ -39,21 +38,22 @@ bool Cut(const std::string& path, const std::string& from, const std::string& to
   const std::optional<std::int64_t> fromUs = Microseconds(from);
   const std::optional<std::int64_t> toUs = Microseconds(to);
   if (!fromUs || !toUs || *toUs < *fromUs) {
-    Print(stderr, "cut: FROM and TO are seconds from the recording's start, FROM no later than TO");
+    Print(Stream::Error,
+          "cut: FROM and TO are seconds from the recording's start, FROM no later than TO");
     return false;
   }
   const cardsim::replay::CutRecording cut =
       cardsim::replay::CutRecordingFile(path, *fromUs, *toUs, out);
   if (!cut.error.empty()) {
-    Print(stderr, cut.error);
+    Print(Stream::Error, cut.error);
     return false;
   }
-  Print(stdout, cut.said);
+  Print(Stream::Out, cut.said);
   return true;
 }
 
 void PrintWarningsAndNotes(const std::string& path, const cardsim::replay::Recording& recording) {
-  for (const std::string& warning : recording.warnings) Print(stdout, warning);
+  for (const std::string& warning : recording.warnings) Print(Stream::Out, warning);
   for (const std::string& note : cardsim::replay::NoteLines(path, recording.notes))
-    Print(stdout, note);
+    Print(Stream::Out, note);
 }

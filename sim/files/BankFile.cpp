@@ -33,7 +33,11 @@ const char* VariableOf(FileKind kind) {
 LoadedFile LoadBankFile(const std::string& path, std::optional<FileKind> expected) {
   const FileKind named = expected.value_or(FileKind::Scenario);
   try {
-    FileText file = ReadFileText(path);
+    // Opened once: whatever is renamed over its name meanwhile, this file is the one read.
+    std::string problem;
+    files::InputFile opened = files::InputFile::Open(path, problem);
+    if (!opened.IsOpen()) return Refused(named, problem);
+    FileText file = ReadFileText(opened, path);
     if (!file.text) return Refused(named, file.problem);
     const FileKind kind = KindOfText(*file.text);
     if (expected && kind != *expected) {
@@ -44,19 +48,21 @@ LoadedFile LoadBankFile(const std::string& path, std::optional<FileKind> expecte
     // A recording is read again a piece at a time, its text let go first: the replay's model
     // alone is as large as the file (docs/performance.md).
     file = {};
-    return {kind, ReadReplayFile(path, {})};
+    if (!opened.Rewind()) return Refused(kind, opened.Problem());
+    return {kind, ReadReplayFile(opened, path, {})};
   } catch (const std::bad_alloc&) {
     return Refused(named, OutOfMemory(path));
   }
 }
 
-std::optional<LoadedFile> LoadNamedFile(const char* scenario, const char* recording) {
-  if (scenario != nullptr && recording != nullptr) {
+std::optional<LoadedFile> LoadNamedFile(const std::optional<std::string>& scenario,
+                                        const std::optional<std::string>& recording) {
+  if (scenario && recording) {
     return Refused(FileKind::Scenario, std::string(kScenarioVariable) + " and " + kReplayVariable +
                                            " are both set; a bank takes one of them");
   }
-  if (recording != nullptr) return LoadBankFile(recording, FileKind::Recording);
-  if (scenario != nullptr) return LoadBankFile(scenario, FileKind::Scenario);
+  if (recording) return LoadBankFile(*recording, FileKind::Recording);
+  if (scenario) return LoadBankFile(*scenario, FileKind::Scenario);
   return std::nullopt;
 }
 

@@ -16,6 +16,8 @@ enum class FileKind { Scenario, Recording };
 
 inline constexpr const char* kScenarioVariable = "CARDSIM_SCENARIO";
 inline constexpr const char* kReplayVariable = "CARDSIM_REPLAY";
+// Where a replaying process writes its verdict as it ends.
+inline constexpr const char* kReplayReportVariable = "CARDSIM_REPLAY_REPORT";
 
 FileKind KindOfText(std::string_view text);
 // The variable that names a file of this kind to the bank.
@@ -30,9 +32,10 @@ struct LoadedFile {
 // throws: running out of memory is a problem of the file.
 LoadedFile LoadBankFile(const std::string& path, std::optional<FileKind> expected);
 
-// The file that `scenario` and `recording`, the values of the two variables (null: not set),
+// The file that `scenario` and `recording`, the values of the two variables (none: not set),
 // name to the bank, loaded as their kind; none when neither is set, and the bank is the demo's.
 // Both set is refused.
-std::optional<LoadedFile> LoadNamedFile(const char* scenario, const char* recording);
+std::optional<LoadedFile> LoadNamedFile(const std::optional<std::string>& scenario,
+                                        const std::optional<std::string>& recording);
 
 }  // namespace cardsim

@@ -1,15 +1,16 @@
 #pragma once
 
 // A scenario's or a recording's file, read whole, or the one-line problem that says why not.
-// Only a regular file is read (never a device, a folder or a pipe: the check is of what was
-// opened, so a link to a device is refused too), only up to kMostFileBytes, and only while each
-// line stays within kMostLineBytes; running out of memory is a problem of the file, never an
-// exception.
+// Only a regular file is read, through the one handle it was opened with (files/InputFile.h),
+// only up to kMostFileBytes, and only while each line stays within kMostLineBytes; running out
+// of memory is a problem of the file, never an exception.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "files/InputFile.h"
 #include "recording/Format.h"
 
 namespace cardsim {
@@ -27,6 +28,11 @@ struct FileText {
 };
 
 FileText ReadFileText(const std::string& path);
+// The same of a file opened as `path`, from where its reading is.
+FileText ReadFileText(files::InputFile& file, const std::string& path);
+
+// The problem of a file larger than kMostFileBytes: of `bytes`, or of more when not known.
+std::string TooLarge(const std::string& path, std::optional<std::uint64_t> bytes = {});
 
 // The problem of a file whose reading ran out of memory.
 std::string OutOfMemory(const std::string& path);

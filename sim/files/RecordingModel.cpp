@@ -182,9 +182,17 @@ LoadedRecording ParseRecording(std::string_view text, std::string_view sourceNam
 }
 
 LoadedRecording ReadRecordingFile(const std::string& path, const ReadSoFar& readSoFar) {
+  std::string problem;
+  files::InputFile file = files::InputFile::Open(path, problem);
+  if (!file.IsOpen()) return {{}, std::move(problem)};
+  return ReadRecordingFile(file, path, readSoFar);
+}
+
+LoadedRecording ReadRecordingFile(files::InputFile& file, const std::string& path,
+                                  const ReadSoFar& readSoFar) {
   try {
     Builder builder;
-    return Loaded(builder, ReadRecordingFileLines(path, builder.Taker(), readSoFar));
+    return Loaded(builder, ReadRecordingFileLines(file, path, builder.Taker(), readSoFar));
   } catch (const std::bad_alloc&) {
     return {{}, OutOfMemory(path)};
   }

@@ -85,5 +85,8 @@ bool IsRecordingLine(std::string_view firstLine);
 
 LoadedRecording ParseRecording(std::string_view text, std::string_view sourceName);
 LoadedRecording ReadRecordingFile(const std::string& path, const ReadSoFar& readSoFar = {});
+// The same of a file opened as `path`, from where its reading is.
+LoadedRecording ReadRecordingFile(files::InputFile& file, const std::string& path,
+                                  const ReadSoFar& readSoFar = {});
 
 }  // namespace cardsim::replay

@@ -1,15 +1,9 @@
 #include "sim/files/RecordingReader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <filesystem>
-#include <iterator>
-#include <memory>
 #include <optional>
 #include <span>
-#include <system_error>
 #include <utility>
 
 #include "driver/Operations.h"
@@ -396,10 +390,6 @@ class LineReader {
   std::uint32_t line_ = 0;
 };
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 }  // namespace
 
 RecordingLines ReadRecordingLines(std::string_view text, std::string_view source,
@@ -413,28 +403,25 @@ RecordingLines ReadRecordingLines(std::string_view text, std::string_view source
 
 RecordingLines ReadRecordingFileLines(const std::string& path, const CallTaker& take,
                                       const ReadSoFar& readSoFar) {
+  std::string problem;
+  files::InputFile file = files::InputFile::Open(path, problem);
+  if (!file.IsOpen()) {
+    RecordingLines lines;
+    lines.error = std::move(problem);
+    return lines;
+  }
+  return ReadRecordingFileLines(file, path, take, readSoFar);
+}
+
+RecordingLines ReadRecordingFileLines(files::InputFile& file, const std::string& path,
+                                      const CallTaker& take, const ReadSoFar& readSoFar) {
   const auto refused = [&](std::string problem) {
     RecordingLines lines;
     lines.error = std::move(problem);
     return lines;
   };
-  const auto cannotRead = [&](int error) {
-    return refused(path + ": cannot read the file (" +
-                   std::error_code(error, std::generic_category()).message() + ")");
-  };
-  // The bounds of every file the bank reads (sim/files/FileText.h), told before the file is opened:
-  // a pipe would make the opening wait.
-  std::error_code statusError;
-  const std::filesystem::file_status status = std::filesystem::status(path, statusError);
-  if (!statusError && status.type() != std::filesystem::file_type::regular) {
-    return refused(path + ": not a regular file; a scenario or a recording is a file, never a " +
-                   "device, a folder or a pipe");
-  }
   LineReader reader(path, take);
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return cannotRead(errno);
-  std::error_code sizeError;
-  const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+  const std::uintmax_t size = file.Size();
   std::uintmax_t read = 0;
   // A piece at a time, so that the text is never held whole; a line beyond the longest stops the
   // reading before the buffer grows past it.
@@ -443,23 +430,19 @@ RecordingLines ReadRecordingFileLines(const std::string& path, const CallTaker& 
   std::size_t held = 0;
   bool going = true;
   while (going) {
-    const std::size_t got = std::fread(buffer.data() + held, 1, kPiece, file.get());
-    if (got == 0) break;
-    read += got;
-    if (read > kMostFileBytes) {
-      return refused(path + ": the file is too large: more than " +
-                     std::to_string(kMostFileBytes >> 20) +
-                     " MiB, the most a scenario or a recording holds");
-    }
-    held += got;
-    if (readSoFar) readSoFar(read, sizeError ? read : std::max(size, read));
+    const std::optional<std::size_t> got = file.Read(buffer.data() + held, kPiece);
+    if (!got) return refused(file.Problem());
+    if (*got == 0) break;
+    read += *got;
+    if (read > kMostFileBytes) return refused(TooLarge(path));
+    held += *got;
+    if (readSoFar) readSoFar(read, std::max(size, read));
     const std::size_t taken = reader.Lines(std::string_view(buffer.data(), held), going);
     std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(taken),
               buffer.begin() + static_cast<std::ptrdiff_t>(held), buffer.begin());
     held -= taken;
     if (going && held > recording::kLongestLine) going = reader.Line({buffer.data(), held}, true);
   }
-  if (std::ferror(file.get()) != 0) return cannotRead(errno);
   if (going && held > 0) reader.Line({buffer.data(), held}, false);
   return reader.Finish();
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/InputFile.h"
 #include "recording/Event.h"
 
 namespace cardsim::replay {
@@ -48,5 +49,8 @@ using ReadSoFar = std::function<void(std::uintmax_t read, std::uintmax_t size)>;
 // the file as its source.
 RecordingLines ReadRecordingFileLines(const std::string& path, const CallTaker& take,
                                       const ReadSoFar& readSoFar = {});
+// The same of a file opened as `path`, from where its reading is.
+RecordingLines ReadRecordingFileLines(files::InputFile& file, const std::string& path,
+                                      const CallTaker& take, const ReadSoFar& readSoFar = {});
 
 }  // namespace cardsim::replay

@@ -57,6 +57,14 @@ LoadedScenario ParseReplay(std::string_view text, std::string_view sourceName,
 }
 
 LoadedScenario ReadReplayFile(const std::string& path, ReplaySettings settings) {
+  std::string problem;
+  files::InputFile file = files::InputFile::Open(path, problem);
+  if (!file.IsOpen()) return {{}, std::move(problem)};
+  return ReadReplayFile(file, path, std::move(settings));
+}
+
+LoadedScenario ReadReplayFile(files::InputFile& file, const std::string& path,
+                              ReplaySettings settings) {
   // The panel's window comes up once the recording is read, seconds later for a long one: the
   // reading says how far it is, once a second.
   auto next = std::chrono::steady_clock::now() + kReadingToldEvery;
@@ -67,7 +75,7 @@ LoadedScenario ReadReplayFile(const std::string& path, ReplaySettings settings) 
     ReportLine(path + ": reading the recording, " + std::to_string(read >> 20) + " of " +
                std::to_string(size >> 20) + " MiB");
   };
-  return Replaying(replay::ReadRecordingFile(path, tell), std::move(settings));
+  return Replaying(replay::ReadRecordingFile(file, path, tell), std::move(settings));
 }
 
 }  // namespace cardsim

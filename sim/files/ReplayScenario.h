@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/InputFile.h"
 #include "sim/files/Scenario.h"
 
 namespace cardsim {
@@ -14,5 +15,8 @@ namespace cardsim {
 LoadedScenario ParseReplay(std::string_view text, std::string_view sourceName,
                            ReplaySettings settings);
 LoadedScenario ReadReplayFile(const std::string& path, ReplaySettings settings);
+// The same of a file opened as `path`, from where its reading is.
+LoadedScenario ReadReplayFile(files::InputFile& file, const std::string& path,
+                              ReplaySettings settings);
 
 }  // namespace cardsim

@@ -299,9 +299,12 @@ LoadedScenario ParseChecked(std::string_view text, std::string_view sourceName) 
   if (Check problem = ReadReplayKeys(parsed.table(), loaded.scenario.replay, replayPath))
     return at(problem->line, problem->text);
   if (!replayPath.empty()) {
-    // A relative path is taken from the scenario's own folder.
-    const std::filesystem::path folder = std::filesystem::path(source).parent_path();
-    const std::string recording = (folder / replayPath).string();
+    // A relative path is taken from the scenario's own folder. Both are UTF-8, whatever the
+    // system's code page.
+    const auto utf8 = [](std::string_view text) { return std::u8string(text.begin(), text.end()); };
+    const std::filesystem::path folder = std::filesystem::path(utf8(source)).parent_path();
+    const std::u8string joined = (folder / utf8(replayPath)).u8string();
+    const std::string recording(joined.begin(), joined.end());
     try {
       return ReadReplayFile(recording, loaded.scenario.replay);
     } catch (const std::bad_alloc&) {

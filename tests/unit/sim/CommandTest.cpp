@@ -144,11 +144,15 @@ TEST_F(CommandTest, AnEmptyBankSaysSo) {
   EXPECT_EQ(Run("irq 0"), Lines{"error: no card 0: the bank has no cards"});
 }
 
+// A name's letters beyond ASCII are UTF-8 in the answer, as cardctl prints it.
 TEST_F(CommandTest, ANameIsShownPrintableWhateverItsEscapes) {
-  Load("[[card]]\ndevice_id = 1\nbase = 2\nname = \"A\\tB\\nC\\u007F\"\nquery_fails = true\n");
+  Load(
+      "[[card]]\ndevice_id = 1\nbase = 2\nname = \"A\\tB\\nC\\u007F\"\nquery_fails = true\n"
+      "[[card]]\ndevice_id = 1\nbase = 3\nname = \"COS Caf\\u00E9\"\n");
   EXPECT_EQ(
       Run("cards"),
-      Lines{R"(0: device 0x1, base 0x2, "A?B?C?", generic, fails its query, nothing pending)"});
+      (Lines{R"(0: device 0x1, base 0x2, "A?B?C?", generic, fails its query, nothing pending)",
+             "1: device 0x1, base 0x3, \"COS Caf\xC3\xA9\", generic, nothing pending"}));
 }
 
 TEST_F(CommandTest, IrqRaisesEachInterruptForTheWaitThatFollows) {

@@ -56,7 +56,7 @@ TEST(RecorderLimit, ReachedItEndsTheRecordingWithItsNoteAndABox) {
   EXPECT_EQ(said.rfind(path + ":" + std::to_string(lines) + ": note at ", 0), 0U) << check.out;
   EXPECT_TRUE(said.ends_with(": recording ended: the file reached its limit of 1 MB\n"))
       << check.out;
-  const std::optional<cardsim::LoadedFile> bank = cardsim::LoadNamedFile(nullptr, path.c_str());
+  const std::optional<cardsim::LoadedFile> bank = cardsim::LoadNamedFile(std::nullopt, path);
   ASSERT_TRUE(bank.has_value());
   EXPECT_EQ(bank->loaded.error, "");
   const auto& recorded = bank->loaded.scenario.replay.recording;
