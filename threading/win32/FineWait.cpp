@@ -3,18 +3,18 @@
 #include "threading/FineConditionVariable.h"
 
 // The wait of kernel32 counts whole milliseconds, too coarse for a card that interrupts several
-// times a millisecond; this one of the system's counts 100 ns units.
-extern "C" LONG NTAPI RtlSleepConditionVariableSRW(PCONDITION_VARIABLE condition, PSRWLOCK lock,
-                                                   const LARGE_INTEGER* timeout, ULONG flags);
+// times a millisecond; this one of the system's, there since the first Windows NT, counts 100 ns
+// units.
+extern "C" LONG NTAPI NtWaitForSingleObject(HANDLE object, BOOLEAN alertable,
+                                            const LARGE_INTEGER* timeout);
 
 namespace threading::detail {
 
 template <>
-void WaitAtMost(void*& condition, void*& lock, std::chrono::microseconds timeout) noexcept {
+bool WaitAtMost(void* event, std::chrono::microseconds timeout) noexcept {
   LARGE_INTEGER relative;
   relative.QuadPart = -10 * timeout.count();  // negative: from now
-  RtlSleepConditionVariableSRW(reinterpret_cast<PCONDITION_VARIABLE>(&condition),
-                               reinterpret_cast<PSRWLOCK>(&lock), &relative, 0);
+  return NtWaitForSingleObject(event, FALSE, &relative) == WAIT_OBJECT_0;
 }
 
 }  // namespace threading::detail

@@ -61,8 +61,12 @@ int ScreenDpi() {
 
 Session::Session() : instance_(GetModuleHandleW(nullptr)) {
   if (current != nullptr) Fail("only one application may exist at a time");
-  // The manifest says so for the program; this covers programs without one (the tests).
-  SetProcessDPIAware();
+  // The manifest says so for the program; this covers programs without one (the tests), on
+  // Vista and later: XP has no such call, and scales no program's window behind its back.
+  if (const auto aware = reinterpret_cast<BOOL(WINAPI*)()>(reinterpret_cast<void (*)()>(
+          GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDPIAware")))) {
+    aware();
+  }
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
 
