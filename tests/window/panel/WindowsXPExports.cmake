@@ -18,16 +18,16 @@ set(windowsXP_KERNEL32
     GetLocaleInfoW GetModuleFileNameW GetModuleHandleA GetModuleHandleExW GetModuleHandleW
     GetOverlappedResult GetProcAddress GetProcessAffinityMask GetProcessTimes GetStartupInfoA
     GetStdHandle GetSystemDirectoryW GetSystemTimeAdjustment GetSystemTimeAsFileTime GetTempPathW
-    GetThreadContext GetThreadPriority GetThreadTimes GetTickCount GetVolumeInformationW
-    GlobalAlloc GlobalFree GlobalLock GlobalUnlock InitializeCriticalSection IsDBCSLeadByteEx
-    IsDebuggerPresent LeaveCriticalSection LoadLibraryA LoadLibraryExW LoadLibraryW LocalFree
-    MoveFileExW MultiByteToWideChar OpenProcess OutputDebugStringA QueryPerformanceCounter
-    QueryPerformanceFrequency RaiseException ReadFile ReleaseSemaphore RemoveDirectoryW
-    RemoveVectoredExceptionHandler ResetEvent ResumeThread SetEndOfFile SetEvent SetFilePointer
-    SetFilePointerEx SetLastError SetProcessAffinityMask SetSystemTime SetThreadContext
-    SetThreadPriority SetUnhandledExceptionFilter Sleep SuspendThread TlsAlloc TlsGetValue
-    TlsSetValue TryEnterCriticalSection VirtualProtect VirtualQuery WaitForMultipleObjects
-    WaitForSingleObject WaitNamedPipeW WideCharToMultiByte WriteFile)
+    GetThreadContext GetThreadPriority GetThreadTimes GetTickCount GetVersionExW
+    GetVolumeInformationW GlobalAlloc GlobalFree GlobalLock GlobalUnlock InitializeCriticalSection
+    IsDBCSLeadByteEx IsDebuggerPresent LeaveCriticalSection LoadLibraryA LoadLibraryExW
+    LoadLibraryW LocalFree MoveFileExW MultiByteToWideChar OpenProcess OutputDebugStringA
+    QueryPerformanceCounter QueryPerformanceFrequency RaiseException ReadFile ReleaseSemaphore
+    RemoveDirectoryW RemoveVectoredExceptionHandler ResetEvent ResumeThread SetEndOfFile SetEvent
+    SetFilePointer SetFilePointerEx SetLastError SetProcessAffinityMask SetSystemTime
+    SetThreadContext SetThreadPriority SetUnhandledExceptionFilter Sleep SuspendThread TlsAlloc
+    TlsGetValue TlsSetValue TryEnterCriticalSection VirtualProtect VirtualQuery
+    WaitForMultipleObjects WaitForSingleObject WaitNamedPipeW WideCharToMultiByte WriteFile)
 set(windowsXP_USER32
     AdjustWindowRectEx BeginPaint CallWindowProcW CloseClipboard CreateWindowExW DefWindowProcW
     DestroyWindow DispatchMessageW DrawTextW EmptyClipboard EnableWindow EndPaint EnumThreadWindows
