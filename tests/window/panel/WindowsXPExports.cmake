@@ -36,9 +36,10 @@ set(windowsXP_USER32
     GetSysColorBrush GetSystemMetrics GetWindow GetWindowLongW GetWindowRect GetWindowTextLengthW
     GetWindowTextW InvalidateRect IsChild IsDialogMessageW IsWindow IsWindowVisible KillTimer
     LoadCursorW LoadIconW MessageBoxW MonitorFromWindow MsgWaitForMultipleObjectsEx OpenClipboard
-    PeekMessageW PostMessageW PostQuitMessage RegisterClassExW ReleaseDC SendMessageW
-    SetClipboardData SetDlgItemTextW SetFocus SetTimer SetWindowLongW SetWindowPos SetWindowTextW
-    ShowWindow SystemParametersInfoW TranslateMessage UnregisterClassW UpdateWindow)
+    PeekMessageW PostMessageW PostQuitMessage RegisterClassExW ReleaseDC
+    SendMessageW SetClipboardData SetDlgItemTextW SetFocus SetTimer SetWindowLongW
+    SetWindowPos SetWindowTextW ShowWindow SystemParametersInfoW TranslateMessage
+    UnregisterClassW UpdateWindow)
 set(windowsXP_GDI32
     CreateCompatibleDC CreateFontIndirectW CreateFontW DeleteDC DeleteObject GetDeviceCaps
     GetTextExtentPoint32W SelectObject SetBkMode SetTextColor)
