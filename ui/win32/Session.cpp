@@ -44,7 +44,11 @@ void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC proced
   windowClass.lpfnWndProc = procedure;
   windowClass.hInstance = instance;
   windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  windowClass.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+  // The program's own icon, its first; the system's for a program without one (the tests).
+  windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+  if (windowClass.hIcon == nullptr) {
+    windowClass.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+  }
   windowClass.hbrBackground = background;
   windowClass.lpszClassName = name;
   if (RegisterClassExW(&windowClass) == 0) Fail("cannot register a window class");
