@@ -44,10 +44,15 @@ void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC proced
   windowClass.lpfnWndProc = procedure;
   windowClass.hInstance = instance;
   windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  // The program's own icon, its first; the system's for a program without one (the tests).
+  // The program's own icon, its first, large and small (the taskbar's); the system's for a
+  // program without one (the tests).
   windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
   if (windowClass.hIcon == nullptr) {
     windowClass.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+  } else {
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                        GetSystemMetrics(SM_CXSMICON),
+                                                        GetSystemMetrics(SM_CYSMICON), 0));
   }
   windowClass.hbrBackground = background;
   windowClass.lpszClassName = name;
