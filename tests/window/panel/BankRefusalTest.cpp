@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "tests/window/TextFiles.h"
 #include "tests/window/panel/WindowQuery.h"
 
 namespace {
@@ -16,36 +17,12 @@ constexpr DWORD kPatienceMs = 30000;
 constexpr const char* kBoxTitle = "IrqPanel simulated card bank";
 constexpr const char* kBadScenario = "[[card]]\ndevice_id = 0x1234\nbase = 0x280\nbase = 0x2A0\n";
 
-std::string TempPath(const std::string& name) {
-  char folder[MAX_PATH] = {};
-  GetTempPathA(MAX_PATH, folder);
-  return std::string(folder) + "refusal-" + std::to_string(GetCurrentProcessId()) + "-" + name;
-}
-
-void Write(const std::string& path, const std::string& text) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  DWORD written = 0;
-  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  CloseHandle(file);
-}
-
-std::string Read(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  std::string text;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
-  CloseHandle(file);
-  return text;
-}
-
 // The panel on the bad scenario, its standard error `standardError` (null: none at all), and
 // whatever it shows until it is ended.
 class RefusedPanel {
  public:
-  explicit RefusedPanel(HANDLE standardError) : scenario_(TempPath("twice.toml")) {
-    Write(scenario_, kBadScenario);
+  explicit RefusedPanel(HANDLE standardError) : scenario_(TempPath("refusal", "twice.toml")) {
+    WriteFileText(scenario_, kBadScenario);
     SetEnvironmentVariableA("CARDSIM_SCENARIO", scenario_.c_str());
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
@@ -117,7 +94,7 @@ TEST(BankRefusalTest, WithoutStandardErrorTheBanksBoxShowsTheLineBesideThePanel)
 }
 
 TEST(BankRefusalTest, WithStandardErrorTheLineGoesThereAndNoBoxShows) {
-  const std::string errors = TempPath("stderr.txt");
+  const std::string errors = TempPath("refusal", "stderr.txt");
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   HANDLE errorFile = CreateFileA(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
                                  CREATE_ALWAYS, 0, nullptr);
@@ -127,7 +104,7 @@ TEST(BankRefusalTest, WithStandardErrorTheLineGoesThereAndNoBoxShows) {
     // The box would show within moments of the panel's window: give it a second.
     Sleep(1000);
     EXPECT_EQ(panel.Top(kBoxTitle), nullptr);
-    EXPECT_EQ(Read(errors), panel.Line() + "\n");
+    EXPECT_EQ(ReadFileText(errors), panel.Line() + "\n");
   }
   CloseHandle(errorFile);
   DeleteFileA(errors.c_str());
