@@ -28,6 +28,7 @@ set(windowsXP_KERNEL32
     SetThreadContext SetThreadPriority SetUnhandledExceptionFilter Sleep SuspendThread TlsAlloc
     TlsGetValue TlsSetValue TryEnterCriticalSection VirtualProtect VirtualQuery
     WaitForMultipleObjects WaitForSingleObject WaitNamedPipeW WideCharToMultiByte WriteFile)
+
 set(windowsXP_USER32
     AdjustWindowRectEx BeginPaint CallWindowProcW CloseClipboard CreateWindowExW DefWindowProcW
     DestroyWindow DispatchMessageW DrawTextW EmptyClipboard EnableWindow EndPaint EnumThreadWindows
@@ -35,22 +36,26 @@ set(windowsXP_USER32
     GetDlgItemTextW GetFocus GetMessageW GetMonitorInfoW GetNextDlgTabItem GetParent GetSysColor
     GetSysColorBrush GetSystemMetrics GetWindow GetWindowLongW GetWindowRect GetWindowTextLengthW
     GetWindowTextW InvalidateRect IsChild IsDialogMessageW IsWindow IsWindowVisible KillTimer
-    LoadCursorW LoadIconW MessageBoxW MonitorFromWindow MsgWaitForMultipleObjectsEx OpenClipboard
-    PeekMessageW PostMessageW PostQuitMessage RegisterClassExW ReleaseDC
-    SendMessageW SetClipboardData SetDlgItemTextW SetFocus SetTimer SetWindowLongW
-    SetWindowPos SetWindowTextW ShowWindow SystemParametersInfoW TranslateMessage
-    UnregisterClassW UpdateWindow)
+    LoadCursorW LoadIconW LoadImageW MessageBoxW MonitorFromWindow MsgWaitForMultipleObjectsEx
+    OpenClipboard PeekMessageW PostMessageW PostQuitMessage RegisterClassExW ReleaseDC SendMessageW
+    SetClipboardData SetDlgItemTextW SetFocus SetTimer SetWindowLongW SetWindowPos SetWindowTextW
+    ShowWindow SystemParametersInfoW TranslateMessage UnregisterClassW UpdateWindow)
+
 set(windowsXP_GDI32
     CreateCompatibleDC CreateFontIndirectW CreateFontW DeleteDC DeleteObject GetDeviceCaps
     GetTextExtentPoint32W SelectObject SetBkMode SetTextColor)
+
 set(windowsXP_COMCTL32
     DefSubclassProc InitCommonControlsEx SetWindowSubclass)
+
 set(windowsXP_ADVAPI32
     AddAccessAllowedAce ConvertSidToStringSidW ConvertStringSecurityDescriptorToSecurityDescriptorW
     GetLengthSid GetTokenInformation InitializeAcl InitializeSecurityDescriptor OpenProcessToken
     SetSecurityDescriptorControl SetSecurityDescriptorDacl SetSecurityDescriptorOwner)
+
 set(windowsXP_VERSION
     GetFileVersionInfoSizeW GetFileVersionInfoW VerQueryValueW)
+
 set(windowsXP_MSVCRT
     __getmainargs __initenv __mb_cur_max __p__acmdln __p__commode __p__fmode __set_app_type
     __setusermatherr _amsg_exit _assert _beginthreadex _cexit _close _endthreadex _errno _fdopen
@@ -61,5 +66,6 @@ set(windowsXP_MSVCRT
     isspace isupper iswctype localeconv longjmp malloc memchr memcmp memcpy memmove memset printf
     realloc setlocale setvbuf signal strchr strcmp strcoll strerror strftime strlen strncmp strxfrm
     towlower towupper vfprintf wcscat wcscmp wcscoll wcscpy wcsftime wcslen wcsxfrm)
+
 set(windowsXP_NTDLL
     NtWaitForSingleObject)
