@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "sim/BankFile.h"
+#include "sim/files/BankFile.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "cardctl/PrintLine.h"
-#include "sim/replay/RecordingCut.h"
-#include "sim/replay/RecordingSummary.h"
+#include "sim/files/RecordingCut.h"
+#include "sim/files/RecordingSummary.h"
 
 namespace {
 

@@ -31,12 +31,12 @@
 #include "cardctl/Ask.h"
 #include "cardctl/PrintLine.h"
 #include "cardctl/RecordingCommands.h"
-#include "sim/BankFile.h"
-#include "sim/Scenario.h"
-#include "sim/Words.h"
 #include "sim/control/CommandHelp.h"
 #include "sim/control/Protocol.h"
-#include "sim/replay/Recording.h"
+#include "sim/files/BankFile.h"
+#include "sim/files/RecordingModel.h"
+#include "sim/files/Scenario.h"
+#include "sim/files/Words.h"
 
 namespace {
 
@@ -87,18 +87,22 @@ int Report(const std::string& path, const cardsim::LoadedFile& file) {
 
 int Check(const std::vector<std::string>& args) {
   if (args.size() == 1) return Report(args[0], cardsim::LoadBankFile(args[0], std::nullopt));
+  // NOLINTBEGIN(concurrency-mt-unsafe): cardctl has one thread
   const char* scenario = std::getenv(cardsim::kScenarioVariable);
   const char* recording = std::getenv(cardsim::kReplayVariable);
+  // NOLINTEND(concurrency-mt-unsafe)
   const std::optional<cardsim::LoadedFile> named = cardsim::LoadNamedFile(scenario, recording);
   if (!named) {
     Print(stdout, std::string("neither ") + cardsim::kScenarioVariable + " nor " +
                       cardsim::kReplayVariable + " is set: the bank is the built-in demo");
     return kDone;
   }
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.StringChecker): a file was named, so one is set
   return Report(recording != nullptr ? recording : scenario, *named);
 }
 
 int Send(const std::string& line) {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): cardctl has one thread
   const char* name = std::getenv(cardsim::control::kChannelVariable);
   if (name == nullptr || !cardsim::control::IsChannelName(name)) {
     Print(stderr, std::string(cardsim::control::kErrorPrefix) + cardsim::control::kChannelVariable +
@@ -112,7 +116,7 @@ int Send(const std::string& line) {
   if (!reply.reached) return kNotReached;
   if (refused) return kRefused;
   // A replay that diverges, or none at all, fails a script that asks.
-  const bool diverged = reply.lines.empty() || reply.lines.back() != "no divergence";
+  const bool diverged = reply.lines.empty() || !reply.lines.back().starts_with("no divergence");
   return line == "replay" && diverged ? kRefused : kDone;
 }
 

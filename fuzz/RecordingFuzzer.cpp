@@ -20,9 +20,10 @@
 #include "driver/TALWDM.h"
 #include "sim/Bank.h"
 #include "sim/CardSimControl.h"
-#include "sim/Scenario.h"
-#include "sim/replay/Recording.h"
-#include "sim/replay/RecordingReader.h"
+#include "sim/files/RecordingModel.h"
+#include "sim/files/RecordingReader.h"
+#include "sim/files/ReplayScenario.h"
+#include "sim/files/Scenario.h"
 #include "tests/support/WrittenLines.h"
 
 namespace {
@@ -169,7 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const cardsim::replay::Call& call : recording.calls) CheckAnswer(call);
   for (const std::string& line : cardsim::DescribeReplay()) {
     Require(!line.empty() && IsPrintable(line), "the replay is described in printable lines");
-    Require(!line.starts_with("at "), "the recording's own calls, in order, never diverge");
+    Require(!line.ends_with(" divergence:") && !line.ends_with(" divergences:"),
+            "the recording's own calls, in order, never diverge");
   }
   return 0;
 }

@@ -28,13 +28,9 @@ std::uint32_t Bank::ReplayWait(Lock& lock, Card& card, const replay::Call& recor
                                const std::shared_ptr<Waiter>& waiter) {
   // On the clock, the card's recorded events end its waits.
   if (replay_->Timing() == ReplayTiming::Clock) return Block(lock, card, waiter);
+  // A recorded refusal answers only a wait the bank refuses itself, for a request pending.
+  if (card.HasPending()) return Block(lock, card, waiter);
   const auto index = static_cast<std::int32_t>(&card - cards_.data());
-  const bool refused = recorded.result == 0 && recorded.lastError == driver::kAlreadyPending;
-  if (refused || card.HasPending()) {
-    if (!refused) replay_->Refused(index, recorded, caughtUpUs_);
-    card.Stats().WaitEnded(CardStats::WaitEnd::Refused);
-    return driver::kAlreadyPending;
-  }
   replay_->Pending(index, recorded, waiter.get(), caughtUpUs_);
   Reschedule();
   const std::uint32_t error = Block(lock, card, waiter);

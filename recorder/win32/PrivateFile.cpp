@@ -12,8 +12,10 @@ namespace {
 
 // Read, write, delete and set who may: no running it (which Wine would map to the Unix
 // execute bits).
+// NOLINTBEGIN(misc-redundant-expression): the system's access macros share their common bits
 constexpr DWORD kUsersAccess =
     FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC;
+// NOLINTEND(misc-redundant-expression)
 
 // The process's user and a DACL giving that user alone full access.
 struct OwnersOnly {

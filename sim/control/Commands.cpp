@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "sim/CardSimControl.h"
-#include "sim/Words.h"
 #include "sim/control/Arguments.h"
 #include "sim/control/CommandHelp.h"
 #include "sim/control/Protocol.h"
+#include "sim/files/Words.h"
 
 namespace cardsim::control {
 

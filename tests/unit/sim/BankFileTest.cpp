@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/BankFile.h"
-#include "sim/FileText.h"
+#include "sim/files/BankFile.h"
+#include "sim/files/FileText.h"
 
 namespace {
 

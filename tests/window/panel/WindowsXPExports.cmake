@@ -31,19 +31,20 @@ set(windowsXP_KERNEL32
 
 set(windowsXP_USER32
     AdjustWindowRectEx BeginPaint CallWindowProcW CloseClipboard CreateWindowExW DefWindowProcW
-    DestroyWindow DispatchMessageW DrawTextW EmptyClipboard EnableWindow EndPaint EnumThreadWindows
-    FillRect GetAncestor GetClassNameW GetClientRect GetComboBoxInfo GetDC GetDlgCtrlID GetDlgItem
-    GetDlgItemTextW GetFocus GetMessageW GetMonitorInfoW GetNextDlgTabItem GetParent GetSysColor
-    GetSysColorBrush GetSystemMetrics GetWindow GetWindowLongW GetWindowRect GetWindowTextLengthW
-    GetWindowTextW InvalidateRect IsChild IsDialogMessageW IsWindow IsWindowVisible KillTimer
-    LoadCursorW LoadIconW LoadImageW MessageBoxW MonitorFromWindow MsgWaitForMultipleObjectsEx
-    OpenClipboard PeekMessageW PostMessageW PostQuitMessage RegisterClassExW ReleaseDC SendMessageW
-    SetClipboardData SetDlgItemTextW SetFocus SetTimer SetWindowLongW SetWindowPos SetWindowTextW
-    ShowWindow SystemParametersInfoW TranslateMessage UnregisterClassW UpdateWindow)
+    DestroyWindow DispatchMessageW DrawTextW EmptyClipboard EnableWindow EndPaint EnumChildWindows
+    EnumThreadWindows FillRect GetActiveWindow GetAncestor GetClassNameW GetClientRect
+    GetComboBoxInfo GetDC GetDlgCtrlID GetDlgItem GetDlgItemTextW GetFocus GetMessageW
+    GetMonitorInfoW GetNextDlgTabItem GetParent GetSysColor GetSysColorBrush GetSystemMetrics
+    GetWindow GetWindowLongW GetWindowRect GetWindowTextLengthW GetWindowTextW InvalidateRect
+    IsChild IsDialogMessageW IsWindow IsWindowVisible KillTimer LoadCursorW LoadIconW LoadImageW
+    MessageBoxW MonitorFromWindow MsgWaitForMultipleObjectsEx OpenClipboard PeekMessageW
+    PostMessageW PostQuitMessage RegisterClassExW ReleaseDC SendMessageW SetClipboardData
+    SetDlgItemTextW SetFocus SetTimer SetWindowLongW SetWindowPos SetWindowTextW ShowWindow
+    SystemParametersInfoW TranslateMessage UnregisterClassW UpdateWindow)
 
 set(windowsXP_GDI32
     CreateCompatibleDC CreateFontIndirectW CreateFontW DeleteDC DeleteObject GetDeviceCaps
-    GetTextExtentPoint32W SelectObject SetBkMode SetTextColor)
+    GetTextExtentPoint32W GetTextMetricsW SelectObject SetBkMode SetTextColor)
 
 set(windowsXP_COMCTL32
     DefSubclassProc InitCommonControlsEx SetWindowSubclass)
@@ -60,12 +61,12 @@ set(windowsXP_MSVCRT
     __getmainargs __initenv __mb_cur_max __p__acmdln __p__commode __p__fmode __set_app_type
     __setusermatherr _amsg_exit _assert _beginthreadex _cexit _close _endthreadex _errno _fdopen
     _fileno _findclose _fstat64 _get_osfhandle _initterm _iob _lock _lseeki64 _onexit _read
-    _setjmp3 _setmode _strdup _telli64 _ultoa _unlock _wchdir _wchmod _wfindfirst _wfindnext
-    _wfopen _wfullpath _wgetcwd _wmkdir _wopen _write _wstat64 _wutime abort atoi calloc exit
-    fclose ferror fflush fopen fprintf fputc fputs fputwc fread free fwprintf fwrite getenv islower
-    isspace isupper iswctype localeconv longjmp malloc memchr memcmp memcpy memmove memset printf
-    realloc setlocale setvbuf signal strchr strcmp strcoll strerror strftime strlen strncmp strxfrm
-    towlower towupper vfprintf wcscat wcscmp wcscoll wcscpy wcsftime wcslen wcsxfrm)
+    _setjmp3 _setmode _strdup _telli64 _ultoa _unlock _wchdir _wchmod _wcsicmp _wfindfirst
+    _wfindnext _wfopen _wfullpath _wgetcwd _wmkdir _wopen _write _wstat64 _wutime abort atoi calloc
+    exit fclose ferror fflush fopen fprintf fputc fputs fputwc fread free fwprintf fwrite getenv
+    islower isspace isupper iswctype localeconv longjmp malloc memchr memcmp memcpy memmove memset
+    printf realloc setlocale setvbuf signal strchr strcmp strcoll strerror strftime strlen strncmp
+    strxfrm towlower towupper vfprintf wcscat wcscmp wcscoll wcscpy wcsftime wcslen wcsxfrm)
 
 set(windowsXP_NTDLL
     NtWaitForSingleObject)

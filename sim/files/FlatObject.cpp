@@ -1,9 +1,9 @@
-#include "sim/replay/FlatObject.h"
+#include "sim/files/FlatObject.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "sim/Words.h"
+#include "sim/files/Words.h"
 
 namespace cardsim::replay {
 

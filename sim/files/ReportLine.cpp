@@ -1,4 +1,4 @@
-#include "sim/ReportLine.h"
+#include "sim/files/ReportLine.h"
 
 #if defined(_WIN32)
 #include <windows.h>

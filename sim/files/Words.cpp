@@ -1,4 +1,4 @@
-#include "sim/Words.h"
+#include "sim/files/Words.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // Reading a recording's text (recording/Format.h): its header, each call as the event the
 // recorder wrote it from, in file order, the recorder's notes, and the first problem. Every line
 // is checked whole, so a mistake gives one clear line instead of a replay that quietly differs
-// from what the file says. What a replay makes of the calls is sim/replay/Recording.h's.
+// from what the file says. What a replay makes of the calls is sim/files/RecordingModel.h's.
 
 #include <cstdint>
 #include <functional>

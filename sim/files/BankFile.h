@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "sim/Scenario.h"
+#include "sim/files/Scenario.h"
 
 namespace cardsim {
 

@@ -1,5 +1,7 @@
 // The recording as replay needs it, made from the calls the reader reads.
 
+#include "sim/files/RecordingModel.h"
+
 #include <algorithm>
 #include <map>
 #include <new>
@@ -10,9 +12,8 @@
 #include "driver/KEVRA32.h"
 #include "driver/Operations.h"
 #include "recording/Format.h"
-#include "sim/FileText.h"
-#include "sim/replay/Recording.h"
-#include "sim/replay/RecordingReader.h"
+#include "sim/files/FileText.h"
+#include "sim/files/RecordingReader.h"
 
 namespace cardsim::replay {
 
@@ -21,20 +22,13 @@ namespace {
 constexpr std::uint32_t kMostCards = 1024;
 
 // The value of a parameter of the event's operation, by its name.
-std::size_t IndexOf(const driver::Description& operation, std::string_view name) {
-  const auto& parameters = operation.parameters;
-  return static_cast<std::size_t>(
-      std::find_if(parameters.begin(), parameters.end(),
-                   [&](const driver::Parameter& parameter) { return parameter.name == name; }) -
-      parameters.begin());
+// A parameter's value in and its value written back, by its place (driver::ParameterIndex).
+std::int64_t Input(const recording::Event& event, std::size_t parameter) {
+  return event.inputs[parameter].integer;
 }
 
-std::int64_t Input(const recording::Event& event, std::string_view name) {
-  return event.inputs[IndexOf(*event.operation, name)].integer;
-}
-
-std::uint32_t Output(const recording::Event& event, std::string_view name) {
-  return static_cast<std::uint32_t>(event.outputs[IndexOf(*event.operation, name)].value_or(0));
+std::uint32_t Output(const recording::Event& event, std::size_t parameter) {
+  return static_cast<std::uint32_t>(event.outputs[parameter].value_or(0));
 }
 
 double Result(const recording::Event& event) {
@@ -65,20 +59,28 @@ std::int64_t TargetOf(const recording::Event& event) {
 
 Call CallOf(const recording::Event& event, std::uint32_t line) {
   Call call;
-  call.operation = OperationIndex(*event.operation);
+  call.operation = driver::IndexOf(*event.operation);
   call.on = TargetOf(event);
+  call.thread = event.thread;
   call.line = line;
   call.callUs = event.callUs;
   call.returnUs = event.returnUs;
   call.result = Result(event);
   if (call.IsWait() && event.result.integer == 0) call.lastError = event.lastError;
-  if (Is<driver::operations::COSWaitForIRQ>(call)) {
-    call.groups = static_cast<std::uint32_t>(Input(event, "groups"));
+  using driver::ParameterIndex;
+  using driver::operations::COSWaitForIRQ;
+  using driver::operations::OutPortB;
+  using driver::operations::QueryCardInfo;
+  if (Is<COSWaitForIRQ>(call)) {
+    call.groups = static_cast<std::uint32_t>(Input(event, ParameterIndex<COSWaitForIRQ>("groups")));
     if (event.result.integer != 0) call.bytes = Bytes(event);
   }
-  if (Is<driver::operations::QueryCardInfo>(call)) {
-    call.query = {Output(event, "deviceId"), Output(event, "base"), Output(event, "nameSize"),
-                  Bytes(event)};
+  if (Is<OutPortB>(call))
+    call.written = static_cast<std::uint32_t>(Input(event, ParameterIndex<OutPortB>("value")));
+  if (Is<QueryCardInfo>(call)) {
+    call.query = {Output(event, ParameterIndex<QueryCardInfo>("deviceId")),
+                  Output(event, ParameterIndex<QueryCardInfo>("base")),
+                  Output(event, ParameterIndex<QueryCardInfo>("nameSize")), Bytes(event)};
   }
   return call;
 }

@@ -15,11 +15,12 @@
 #include <utility>
 
 #include "driver/DeviceKinds.h"
-#include "sim/FileText.h"
-#include "sim/ParserProblem.h"
-#include "sim/Scenario.h"
-#include "sim/TomlOutline.h"
-#include "sim/Words.h"
+#include "sim/files/FileText.h"
+#include "sim/files/ParserProblem.h"
+#include "sim/files/ReplayScenario.h"
+#include "sim/files/Scenario.h"
+#include "sim/files/TomlOutline.h"
+#include "sim/files/Words.h"
 
 namespace cardsim {
 

@@ -14,11 +14,12 @@
 
 namespace cardsim {
 
-// A scenario is far smaller than a recording, which is the longest file either holds.
+// A scenario is far smaller than a recording, which is the longest file either holds: the
+// recorder's largest limit, which its recordings never pass (recording::StopBefore).
 inline constexpr std::size_t kMostFileBytes = recording::kLongestRecording;
-// A scenario's longest line, 255 change-of-state groups of inputs on one line, is under 5 kB;
-// a recording's lines are under 1 kB.
-inline constexpr std::size_t kMostLineBytes = std::size_t{64} << 10;
+// A recording's longest line; a scenario's, 255 change-of-state groups of inputs on one line, is
+// under 5 kB.
+inline constexpr std::size_t kMostLineBytes = recording::kLongestLine;
 
 struct FileText {
   std::optional<std::string> text;

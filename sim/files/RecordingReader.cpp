@@ -1,10 +1,11 @@
-#include "sim/replay/RecordingReader.h"
+#include "sim/files/RecordingReader.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -13,9 +14,9 @@
 
 #include "driver/Operations.h"
 #include "recording/Format.h"
-#include "sim/FileText.h"
-#include "sim/Words.h"
-#include "sim/replay/FlatObject.h"
+#include "sim/files/FileText.h"
+#include "sim/files/FlatObject.h"
+#include "sim/files/Words.h"
 
 namespace cardsim::replay {
 
@@ -170,6 +171,11 @@ void ReadHeader(LineFields& fields, RecordingHeader& header) {
   fields.OnlyThese(kFields);
 }
 
+// The fields every call's line begins with, before its parameters' values in.
+constexpr std::string_view kLeadingFields[] = {recording::call::kOp, recording::call::kThread,
+                                               recording::call::kCallUs,
+                                               recording::call::kReturnUs};
+
 // The fields a call's line holds, in the order the recorder writes them.
 struct Layout {
   std::vector<std::string> owned;
@@ -179,9 +185,7 @@ struct Layout {
 Layout LayoutOf(const driver::Description& operation) {
   Layout layout;
   const auto add = [&](std::string name) { layout.owned.push_back(std::move(name)); };
-  for (const std::string_view name : {recording::call::kOp, recording::call::kThread,
-                                      recording::call::kCallUs, recording::call::kReturnUs})
-    add(std::string(name));
+  for (const std::string_view name : kLeadingFields) add(std::string(name));
   for (const driver::Parameter& parameter : operation.parameters)
     if (recording::PassesIn(parameter.role)) add(recording::InputField(parameter));
   if (operation.result != driver::ResultKind::None) add(std::string(recording::call::kResult));
@@ -192,18 +196,13 @@ Layout LayoutOf(const driver::Description& operation) {
   return layout;
 }
 
-// Each operation's description, the very one the recorder's events point to, so that a read event
-// is told by its type as a recorded one is (event.operation == &kDescription<WaitForIRQ>).
-#define READER_DESCRIPTION(library, operation, ...) \
-  &driver::kDescription<driver::operations::operation>,
-constexpr const driver::Description* kDescriptions[] = {DRIVER_OPERATIONS(READER_DESCRIPTION)};
-#undef READER_DESCRIPTION
-
-// Each operation's layout, in kDescriptions' order.
+// Each operation's layout, in driver::kOperations' order. A read event points to the operation's
+// entry there, as a recorded one does (event.operation == &kDescription<WaitForIRQ>).
 const std::vector<Layout>& Layouts() {
   static const std::vector<Layout> layouts = [] {
     std::vector<Layout> made;
-    for (const driver::Description* operation : kDescriptions) made.push_back(LayoutOf(*operation));
+    for (const driver::Description& operation : driver::kOperations)
+      made.push_back(LayoutOf(operation));
     return made;
   }();
   return layouts;
@@ -249,7 +248,7 @@ void ReadCall(const driver::Description& operation, const Layout& layout, LineFi
     fields.Fail("'return_us' comes before 'call_us'");
 
   const auto& parameters = operation.parameters;
-  std::size_t inputField = 4;  // the layout's, after the times
+  std::size_t inputField = std::size(kLeadingFields);
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     if (!recording::PassesIn(parameters[i].role)) continue;
     const std::string_view name = layout.known[inputField++];
@@ -315,15 +314,14 @@ void ReadLine(const FlatObject& object, std::uint32_t line, LineFields& fields,
   const std::string_view op = fields.View(recording::call::kOp);
   if (fields.problem) return;
   const auto operation =
-      std::find_if(std::begin(kDescriptions), std::end(kDescriptions),
-                   [&](const driver::Description* known) { return known->name == op; });
-  if (operation == std::end(kDescriptions)) {
+      std::find_if(std::begin(driver::kOperations), std::end(driver::kOperations),
+                   [&](const driver::Description& known) { return known.name == op; });
+  if (operation == std::end(driver::kOperations)) {
     fields.Fail("unknown operation " + Quoted(op));
     return;
   }
   recording::Event event;
-  ReadCall(**operation, Layouts()[static_cast<std::size_t>(operation - std::begin(kDescriptions))],
-           fields, event);
+  ReadCall(*operation, Layouts()[driver::IndexOf(*operation)], fields, event);
   if (fields.problem) return;
   std::string problem = take(event, line);
   if (!problem.empty()) fields.Fail(std::move(problem));
@@ -424,8 +422,8 @@ RecordingLines ReadRecordingFileLines(const std::string& path, const CallTaker& 
     return refused(path + ": cannot read the file (" +
                    std::error_code(error, std::generic_category()).message() + ")");
   };
-  // The bounds of every file the bank reads (sim/FileText.h), told before the file is opened: a
-  // pipe would make the opening wait.
+  // The bounds of every file the bank reads (sim/files/FileText.h), told before the file is opened:
+  // a pipe would make the opening wait.
   std::error_code statusError;
   const std::filesystem::file_status status = std::filesystem::status(path, statusError);
   if (!statusError && status.type() != std::filesystem::file_type::regular) {

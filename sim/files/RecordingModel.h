@@ -6,13 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "driver/Operations.h"
-#include "sim/replay/RecordingReader.h"
+#include "sim/files/RecordingReader.h"
 
 namespace cardsim::replay {
 
@@ -27,34 +26,20 @@ struct QueryAnswer {
 // Where an operation stands in driver::kOperations: the replay's key for it, so a call is named
 // by its operation's type, never by a string.
 template <class Operation>
-constexpr std::size_t OperationIndex() {
-  for (std::size_t index = 0; index < std::size(driver::kOperations); ++index) {
-    if (driver::kOperations[index].name == Operation::kName) return index;
-  }
-  return std::size(driver::kOperations);
-}
-
-template <class Operation>
-inline constexpr std::size_t kIndexOf = OperationIndex<Operation>();
-
-// The same for an operation as code that does not know its type sees it.
-constexpr std::size_t OperationIndex(const driver::Description& operation) {
-  for (std::size_t index = 0; index < std::size(driver::kOperations); ++index) {
-    if (driver::kOperations[index].name == operation.name) return index;
-  }
-  return std::size(driver::kOperations);
-}
+inline constexpr std::size_t kIndexOf = Operation::kIndex;
 
 // A call as it was recorded: what it was made on, when, and what it answered.
 struct Call {
   std::size_t operation = 0;  // its index in driver::kOperations
   std::int64_t on = -1;       // its card, or its port; -1 for the operations with neither
+  std::uint32_t thread = 0;   // the calling thread's ID
   std::uint32_t line = 0;
   std::int64_t callUs = 0;
   std::int64_t returnUs = 0;
   double result = 0;                // every operation's result fits a double exactly
   std::uint32_t lastError = 0;      // a failed wait's
   std::uint32_t groups = 0;         // COSWaitForIRQ only
+  std::uint32_t written = 0;        // OutPortB only: the byte it wrote
   std::vector<std::uint8_t> bytes;  // a successful COSWaitForIRQ's data
   QueryAnswer query;                // QueryCardInfo only
 

@@ -1,10 +1,11 @@
-#include "sim/BankFile.h"
+#include "sim/files/BankFile.h"
 
 #include <new>
 #include <utility>
 
-#include "sim/FileText.h"
-#include "sim/replay/Recording.h"
+#include "sim/files/FileText.h"
+#include "sim/files/RecordingModel.h"
+#include "sim/files/ReplayScenario.h"
 
 namespace cardsim {
 

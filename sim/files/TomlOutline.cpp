@@ -1,4 +1,4 @@
-#include "sim/TomlOutline.h"
+#include "sim/files/TomlOutline.h"
 
 namespace cardsim {
 

@@ -1,4 +1,4 @@
-#include "sim/replay/RecordingCut.h"
+#include "sim/files/RecordingCut.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "driver/Operations.h"
-#include "sim/Words.h"
-#include "sim/replay/Recording.h"
-#include "sim/replay/RecordingReader.h"
-#include "sim/replay/RecordingSummary.h"
+#include "sim/files/RecordingModel.h"
+#include "sim/files/RecordingReader.h"
+#include "sim/files/RecordingSummary.h"
+#include "sim/files/Words.h"
 
 namespace cardsim::replay {
 

@@ -15,10 +15,12 @@ struct Line {
   bool tooLong = false;
 };
 
-class LineReader {
+class CommandLines {
  public:
   // The lines these bytes complete, in order; the rest waits for the next bytes.
   std::vector<Line> Add(std::string_view bytes);
+  // Whether a line has begun and not yet ended.
+  bool InLine() const { return current_.tooLong || !current_.text.empty(); }
 
  private:
   Line current_;

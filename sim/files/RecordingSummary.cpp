@@ -1,4 +1,4 @@
-#include "sim/replay/RecordingSummary.h"
+#include "sim/files/RecordingSummary.h"
 
 #include <algorithm>
 #include <array>
@@ -10,21 +10,13 @@
 #include "driver/DeviceKinds.h"
 #include "driver/Errors.h"
 #include "driver/Operations.h"
-#include "sim/Words.h"
+#include "sim/files/Words.h"
 
 namespace cardsim::replay {
 
 namespace {
 
 constexpr std::size_t kOperationCount = std::size(driver::kOperations);
-
-// The operation's place in driver::kOperations.
-std::size_t IndexOf(const driver::Description& operation) {
-  return static_cast<std::size_t>(
-      std::find_if(std::begin(driver::kOperations), std::end(driver::kOperations),
-                   [&](const driver::Description& known) { return known.name == operation.name; }) -
-      std::begin(driver::kOperations));
-}
 
 std::optional<std::size_t> ParameterOf(const driver::Description& operation, driver::Role role) {
   for (std::size_t i = 0; i < operation.parameters.size(); ++i)
@@ -70,13 +62,13 @@ class Counter {
     ++calls_;
     const std::optional<std::size_t> cardParameter = ParameterOf(operation, driver::Role::Card);
     if (!cardParameter) {
-      ++cardless_[IndexOf(operation)];
+      ++cardless_[driver::IndexOf(operation)];
       if (operation.name == driver::operations::GetNumCards::kName && !cardCount_)
         cardCount_ = static_cast<std::uint32_t>(event.result.integer);
       return;
     }
     CardCounts& card = cards_[static_cast<std::int32_t>(event.inputs[*cardParameter].integer)];
-    ++card.calls[IndexOf(operation)];
+    ++card.calls[driver::IndexOf(operation)];
     if (operation.name == driver::operations::QueryCardInfo::kName && event.result.integer != 0 &&
         !card.deviceId) {
       card.deviceId = static_cast<std::uint32_t>(
@@ -190,12 +182,16 @@ RecordingSummary SummarizeRecordingFile(const std::string& path) {
 }
 
 std::vector<std::string> NoteLines(const std::string& path, const std::vector<PlacedNote>& notes) {
+  const std::size_t listed = std::min(notes.size(), kNotesListed);
   std::vector<std::string> lines;
-  lines.reserve(notes.size());
-  for (const PlacedNote& placed : notes) {
+  lines.reserve(listed + 1);
+  for (std::size_t i = 0; i < listed; ++i) {
+    const PlacedNote& placed = notes[i];
     lines.push_back(path + ":" + std::to_string(placed.line) + ": note at " +
                     Seconds(placed.note.atUs) + ": " + Printable(placed.note.text));
   }
+  if (notes.size() > listed)
+    lines.push_back(path + ": and " + Plural(notes.size() - listed, "more note", "more notes"));
   return lines;
 }
 

@@ -62,12 +62,4 @@ struct LoadedScenario {
 // `sourceName` names the text in errors ("name:LINE: problem").
 LoadedScenario ParseScenario(std::string_view text, std::string_view sourceName);
 LoadedScenario ReadScenarioFile(const std::string& path);
-// The bank a recording makes, replayed as `settings` say (sim/replay/).
-LoadedScenario ParseReplay(std::string_view text, std::string_view sourceName,
-                           ReplaySettings settings);
-LoadedScenario ReadReplayFile(const std::string& path, ReplaySettings settings);
-
-// The built-in bank: one card of each kind, with live generators.
-Scenario DemoScenario();
-
 }  // namespace cardsim

@@ -1,5 +1,4 @@
-// The bank a recording makes: its cards as their first queries answered, the port driver as the
-// port reads found it.
+#include "sim/files/ReplayScenario.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,9 +6,8 @@
 #include <utility>
 
 #include "driver/DeviceKinds.h"
-#include "sim/ReportLine.h"
-#include "sim/Scenario.h"
-#include "sim/replay/Recording.h"
+#include "sim/files/RecordingModel.h"
+#include "sim/files/ReportLine.h"
 
 namespace cardsim {
 

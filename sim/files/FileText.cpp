@@ -1,4 +1,4 @@
-#include "sim/FileText.h"
+#include "sim/files/FileText.h"
 
 #include <sys/stat.h>
 #if !defined(_WIN32)

@@ -1,4 +1,4 @@
-#include "sim/ParserProblem.h"
+#include "sim/files/ParserProblem.h"
 
 #include <array>
 

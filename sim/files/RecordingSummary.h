@@ -4,10 +4,11 @@
 // interrupts and change-of-state bytes its waits received and the errors its failed waits left;
 // the session's span; the recorder's notes. Read a piece at a time, so any length will do.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
-#include "sim/replay/RecordingReader.h"
+#include "sim/files/RecordingReader.h"
 
 namespace cardsim::replay {
 
@@ -18,7 +19,10 @@ struct RecordingSummary {
 
 RecordingSummary SummarizeRecordingFile(const std::string& path);
 
-// The recorder's notes, a line each: "PATH:LINE: note at 12.345 s: TEXT".
+// The recorder's first notes, a line each: "PATH:LINE: note at 12.345 s: TEXT"; then, of a
+// recording with more, a line that counts the rest, so that a check stays quick whatever the
+// recording holds.
+inline constexpr std::size_t kNotesListed = 20;
 std::vector<std::string> NoteLines(const std::string& path, const std::vector<PlacedNote>& notes);
 
 // Microseconds as seconds for a person: "12.345 s".

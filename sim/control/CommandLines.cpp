@@ -1,4 +1,4 @@
-#include "sim/control/LineReader.h"
+#include "sim/control/CommandLines.h"
 
 #include <utility>
 
@@ -15,7 +15,7 @@ void Drop(Line& line) {
 
 }  // namespace
 
-std::vector<Line> LineReader::Add(std::string_view bytes) {
+std::vector<Line> CommandLines::Add(std::string_view bytes) {
   std::vector<Line> lines;
   while (!bytes.empty()) {
     const std::size_t end = bytes.find('\n');

@@ -1,0 +1,18 @@
+#pragma once
+
+// The bank a recording makes, replayed as `settings` say (sim/replay/): its cards as their first
+// queries answered, the port driver as the port reads found it. `sourceName` names the text in
+// errors ("name:LINE: problem").
+
+#include <string>
+#include <string_view>
+
+#include "sim/files/Scenario.h"
+
+namespace cardsim {
+
+LoadedScenario ParseReplay(std::string_view text, std::string_view sourceName,
+                           ReplaySettings settings);
+LoadedScenario ReadReplayFile(const std::string& path, ReplaySettings settings);
+
+}  // namespace cardsim
