@@ -17,7 +17,9 @@
 
 #include "bench/BenchBank.h"
 #include "bench/GoalDigits.h"
+#include "bench/PrivateFolder.h"
 #include "sim/CardSimControl.h"
+#include "tests/window/panel/Program.h"
 #include "tests/window/recorder/DriverTable.h"
 
 namespace {
@@ -91,7 +93,8 @@ void Print(const char* what, const Pair& pair, std::optional<double> goal) {
 int main() {
   const std::wstring folder = ProgramFolder();
   SetEnvironmentVariableW(L"CARDREC_DRIVER_DIR", (folder + L"sim").c_str());
-  SetEnvironmentVariableW(L"CARDREC_FILE", (folder + L"recorder_bench.jsonl").c_str());
+  const bench::PrivateFolder files;
+  SetEnvironmentVariableW(L"CARDREC_FILE", files.File("recorder_bench.jsonl").c_str());
   DriverTable bank;
   DriverTable recorder;
   if (!bank.Load(folder + L"sim\\") || !recorder.Load(folder + L"record\\")) {
