@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/BenchBank.h"
-#include "bench/GoalDigits.h"
+#include "bench/GoalLine.h"
 #include "bench/PrivateFolder.h"
 #include "sim/CardSimControl.h"
 #include "tests/window/panel/Program.h"
@@ -78,14 +78,15 @@ bool Measure(Pair& pair, Rate rate, const DriverTable& bank, const DriverTable& 
 }
 
 void Print(const char* what, const Pair& pair, std::optional<double> goal) {
+  const std::string recorded =
+      "through the recorder " + bench::Amount(Median(pair.recorded), "a second");
+  const std::string bank = "the bank alone " + bench::Amount(Median(pair.bank), "a second");
   const double ratio = Median(pair.recorded) / Median(pair.bank);
-  const int decimals = goal ? std::max(3, bench::GoalDecimals(ratio, *goal)) : 3;
-  std::printf("%s: bank alone %.0f/s, through the recorder %.0f/s, ratio %.*f", what,
-              Median(pair.bank), Median(pair.recorded), decimals, ratio);
   if (goal) {
-    std::printf(" (goal >= %.*f: %s)", decimals, *goal, ratio >= *goal ? "met" : "MISSED");
+    bench::PrintGoal({what, recorded, bank, ratio, bench::Better::Higher, *goal});
+  } else {
+    std::printf("%s: %s / %s = %.3f\n", what, recorded.c_str(), bank.c_str(), ratio);
   }
-  std::printf("\n");
 }
 
 }  // namespace
