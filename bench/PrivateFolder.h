@@ -3,7 +3,8 @@
 // A folder of this run's own under the temporary folder, for the files a benchmark writes: no
 // other run, of this benchmark or another, can open or replace them. Removed with what it holds.
 
-#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -27,7 +28,12 @@ class PrivateFolder {
     } while (!std::filesystem::create_directory(path_));
 #else
     std::string pattern = (temp / "irqpanel-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category());
+    if (mkdtemp(pattern.data()) == nullptr) {
+      std::perror(pattern.c_str());
+      // A benchmark with nowhere to write has nothing to measure.
+      // NOLINTNEXTLINE(concurrency-mt-unsafe): made before the benchmark starts any thread
+      std::exit(EXIT_FAILURE);
+    }
     path_ = pattern;
 #endif
   }
