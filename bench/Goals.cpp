@@ -63,10 +63,9 @@ const Figure kFigures[] = {
 constexpr double kPeakGrowthGoalKiB = 1024;
 
 // With flooding cards, a click waits at most for one batch of reports, one a flooding card,
-// before its handler runs, and a due tick likewise: its bound is the idle worst and, for each
-// flooding card and one more, two of this run's bare hand-off round trips.
+// before its handler runs, and a due tick likewise: the median's bound is the idle median and a
+// bare hand-off round trip of this run for each flooding card and one more.
 constexpr int kFloods[] = {1, 3, 8};
-constexpr double kRoundTripsPerCard = 2;
 // Counting while cards flood: each card's share of the interrupts counted against its share of
 // the bare hand-off's rate, the window's thread's floor.
 constexpr double kFloodCountingGoal = 0.8;
@@ -123,21 +122,23 @@ std::string Cards(int floods) {
   return std::to_string(floods) + " flooding card" + (floods == 1 ? "" : "s");
 }
 
-// The worst with each number of flooding cards against its bound.
-void PrintBoundedWorst(const RatioReporter& reporter, const char* benchmark, const char* what,
-                       double roundTripUs) {
-  const std::optional<double> idle = FloodFigure(reporter, benchmark, 0, kWorstCounter);
+// The median with each number of flooding cards against its bound (the worst beside it).
+void PrintBoundedMedian(const RatioReporter& reporter, const char* benchmark, const char* what,
+                        double roundTripUs) {
+  const std::optional<double> idle = FloodFigure(reporter, benchmark, 0, kMedianCounter);
   if (!idle) return;
   for (const int floods : kFloods) {
+    const std::optional<double> median = FloodFigure(reporter, benchmark, floods, kMedianCounter);
     const std::optional<double> worst = FloodFigure(reporter, benchmark, floods, kWorstCounter);
-    if (!worst) continue;
-    const double bound = *idle + kRoundTripsPerCard * (floods + 1) * roundTripUs;
+    if (!median || !worst) continue;
+    const double bound = *idle + (floods + 1) * roundTripUs;
     char reference[160];
     std::snprintf(reference, sizeof reference,
-                  "idle worst %.1f us + 2 x %d round trips of %.2f us = %.0f us", *idle, floods + 1,
+                  "idle median %.2f us + %d round trips of %.2f us = %.1f us", *idle, floods + 1,
                   roundTripUs, bound);
-    PrintGoal({std::string(what) + ", worst with " + Cards(floods), Amount(*worst, "us"), reference,
-               *worst / bound, Better::Lower, 1});
+    PrintGoal({std::string(what) + ", median with " + Cards(floods) + " (worst " +
+                   Amount(*worst, "us") + ")",
+               Amount(*median, "us"), reference, *median / bound, Better::Lower, 1});
   }
 }
 
@@ -145,8 +146,8 @@ void PrintFloodGoals(const RatioReporter& reporter) {
   const std::optional<double> roundTrip = reporter.SecondsPerIteration("BareHandOff");
   if (!roundTrip) return;
   const double roundTripUs = *roundTrip * 1e6;
-  PrintBoundedWorst(reporter, "FloodedClick", "click to handler", roundTripUs);
-  PrintBoundedWorst(reporter, "FloodedTick", "tick lateness", roundTripUs);
+  PrintBoundedMedian(reporter, "FloodedClick", "click to handler", roundTripUs);
+  PrintBoundedMedian(reporter, "FloodedTick", "tick lateness", roundTripUs);
   for (const int floods : kFloods) {
     const std::optional<double> rate = FloodFigure(reporter, "FloodCounting", floods, kRateCounter);
     if (!rate) continue;

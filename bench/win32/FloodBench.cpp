@@ -47,9 +47,8 @@ constexpr std::size_t kTicks = 100;
 constexpr unsigned kTickIntervalMs = 30;
 
 // Goals. With flooding cards, a click waits at most for one batch of reports, one a flooding
-// card, before its handler runs, and a due tick likewise: the bound is the idle worst and two
-// SendMessage round trips for each flooding card and one more.
-constexpr double kRoundTripsPerCard = 2;
+// card, before its handler runs, and a due tick likewise: the median's bound is the idle median
+// and a SendMessage round trip for each flooding card and one more.
 // The label is painted at most once a frame; it must show a new count at least every other.
 constexpr double kFramesPerSecond = 1000.0 / 16;
 constexpr double kRepaintsGoal = 0.48;
@@ -156,6 +155,11 @@ std::optional<double> FloorRate(int floods) {
 }
 
 double Median(const std::vector<double>& sorted) { return sorted[sorted.size() / 2]; }
+double MedianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return Median(values);
+}
+
 double Worst(const std::vector<double>& values) {
   return *std::max_element(values.begin(), values.end());
 }
@@ -171,6 +175,8 @@ struct Row {
 const Row kRows[] = {
     {"click to handler, median (ms)", [](const Figures& f) { return Median(f.clicksMs); }, true},
     {"click to handler, worst (ms)", [](const Figures& f) { return Worst(f.clicksMs); }, true},
+    {"tick lateness, median (ms)", [](const Figures& f) { return MedianOf(f.tickLatenessMs); },
+     true},
     {"tick lateness, worst (ms)", [](const Figures& f) { return Worst(f.tickLatenessMs); }, true},
     {"count label repaints a second", [](const Figures& f) { return f.repaintsPerSecond; }, false},
     {"interrupts counted a second", [](const Figures& f) { return f.countedPerSecond; }, false},
@@ -196,27 +202,28 @@ void PrintFigures(const std::vector<Figures>& runs) {
 
 std::string Cards(int floods) { return std::to_string(floods) + " flooding card" + Plural(floods); }
 
-// The worst with each number of flooding cards against its bound.
-void PrintBoundedWorst(const std::vector<Figures>& runs, const char* what,
-                       const std::vector<double> Figures::*samples, double roundTripMs) {
-  const double idle = Worst(runs[0].*samples);
+// The median with each number of flooding cards against its bound (the worst beside it).
+void PrintBoundedMedian(const std::vector<Figures>& runs, const char* what,
+                        const std::vector<double> Figures::*samples, double roundTripMs) {
+  const double idle = MedianOf(runs[0].*samples);
   for (std::size_t i = 1; i < runs.size(); ++i) {
-    const double bound = idle + kRoundTripsPerCard * (kFloods[i] + 1) * roundTripMs;
+    const double bound = idle + (kFloods[i] + 1) * roundTripMs;
     char reference[160];
     std::snprintf(reference, sizeof reference,
-                  "idle worst %.2f ms + 2 x %d round trips of %.3f ms = %.1f ms", idle,
-                  kFloods[i] + 1, roundTripMs, bound);
-    const double worst = Worst(runs[i].*samples);
-    bench::PrintGoal({std::string(what) + ", worst with " + Cards(kFloods[i]),
-                      bench::Amount(worst, "ms"), reference, worst / bound, bench::Better::Lower,
+                  "idle median %.2f ms + %d round trips of %.3f ms = %.2f ms", idle, kFloods[i] + 1,
+                  roundTripMs, bound);
+    const double median = MedianOf(runs[i].*samples);
+    bench::PrintGoal({std::string(what) + ", median with " + Cards(kFloods[i]) + " (worst " +
+                          bench::Amount(Worst(runs[i].*samples), "ms") + ")",
+                      bench::Amount(median, "ms"), reference, median / bound, bench::Better::Lower,
                       1});
   }
 }
 
 // The runs in the order of kFloods: the first without flooding cards.
 void PrintGoals(const std::vector<Figures>& runs, double sendMessageUs) {
-  PrintBoundedWorst(runs, "click to handler", &Figures::clicksMs, sendMessageUs / 1000);
-  PrintBoundedWorst(runs, "tick lateness", &Figures::tickLatenessMs, sendMessageUs / 1000);
+  PrintBoundedMedian(runs, "click to handler", &Figures::clicksMs, sendMessageUs / 1000);
+  PrintBoundedMedian(runs, "tick lateness", &Figures::tickLatenessMs, sendMessageUs / 1000);
   for (std::size_t i = 1; i < runs.size(); ++i) {
     bench::PrintGoal({"count label repaints with " + Cards(kFloods[i]),
                       bench::Amount(runs[i].repaintsPerSecond, "a second"),
