@@ -9,7 +9,8 @@
 // Beside them, the floor of counting: the same number of flooding cards counted by a bare window
 // through the window layer's hand-off (bench/win32/BareCounters.h).
 // Prints the figures, then one line a goal, each against a reference of this run: a click and a
-// tick against the idle worst and SendMessage round trips, counting against the floor's.
+// tick (their medians) against the idle median and SendMessage round trips, counting against
+// the floor's.
 
 #include <algorithm>
 #include <chrono>
