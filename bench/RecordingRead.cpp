@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/GoalDigits.h"
+#include "bench/Median.h"
 #include "bench/PrivateFolder.h"
 #include "sim/BankFile.h"
 
@@ -149,11 +150,6 @@ std::optional<Measured> MeasureApart(const char* program, const char* what, cons
   return measured;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 const char* Met(bool met) { return met ? "met" : "MISSED"; }
 
 // The goals of one reading of one file, from the medians of its runs.
@@ -165,8 +161,8 @@ void PrintGoals(const char* what, double megabytes, const std::vector<Measured>&
     speeds.push_back(megabytes / run.seconds);
     peaks.push_back(run.peakBytes / 1e6);
   }
-  const double speed = Median(speeds);
-  const double peak = Median(peaks);
+  const double speed = bench::Median(speeds);
+  const double peak = bench::Median(peaks);
   const int decimals = bench::GoalDecimals(speed, kSpeedGoalMBs);
   std::printf(
       "%s %.0f MB, speed: %.*f MB/s / the floor's %.0f MB/s = %.2f (goal >= %.0f MB/s: %s)\n", what,
@@ -207,7 +203,7 @@ int main(int argc, char** argv) {
     std::vector<double> floorSpeeds;
     for (const Measured& run : runs["floor"]) floorSpeeds.push_back(megabytes / run.seconds);
     for (const char* what : {"check", "load"})
-      PrintGoals(what, megabytes, runs[what], Median(floorSpeeds));
+      PrintGoals(what, megabytes, runs[what], bench::Median(floorSpeeds));
     std::fflush(stdout);
   }
   return failed ? EXIT_FAILURE : EXIT_SUCCESS;

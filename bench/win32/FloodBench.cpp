@@ -25,6 +25,7 @@
 #include "bench/BenchBank.h"
 #include "bench/FloodedPanel.h"
 #include "bench/GoalLine.h"
+#include "bench/Median.h"
 #include "bench/win32/BareCounters.h"
 #include "bench/win32/Clicks.h"
 #include "bench/win32/MessageWatch.h"
@@ -58,7 +59,7 @@ constexpr double kCountingGoal = 0.8;
 constexpr std::chrono::milliseconds kFloorTime{2000};
 
 struct Figures {
-  std::vector<double> clicksMs;  // sorted
+  std::vector<double> clicksMs;
   std::vector<double> tickLatenessMs;
   double repaintsPerSecond = 0;
   double countedPerSecond = 0;
@@ -122,7 +123,6 @@ std::optional<Figures> Measure(int floods) {
   Figures figures;
   figures.clicksMs =
       bench::ClickLatenciesMs(app, ui::win32::WindowOf(panel.Form().TempButton), kClicks);
-  std::sort(figures.clicksMs.begin(), figures.clicksMs.end());
   if (figures.clicksMs.empty() || !MeasureTicks(app, panel, figures)) return std::nullopt;
   return figures;
 }
@@ -155,12 +155,6 @@ std::optional<double> FloorRate(int floods) {
   return counted / seconds;
 }
 
-double Median(const std::vector<double>& sorted) { return sorted[sorted.size() / 2]; }
-double MedianOf(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return Median(values);
-}
-
 double Worst(const std::vector<double>& values) {
   return *std::max_element(values.begin(), values.end());
 }
@@ -174,9 +168,10 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {"click to handler, median (ms)", [](const Figures& f) { return Median(f.clicksMs); }, true},
+    {"click to handler, median (ms)", [](const Figures& f) { return bench::Median(f.clicksMs); },
+     true},
     {"click to handler, worst (ms)", [](const Figures& f) { return Worst(f.clicksMs); }, true},
-    {"tick lateness, median (ms)", [](const Figures& f) { return MedianOf(f.tickLatenessMs); },
+    {"tick lateness, median (ms)", [](const Figures& f) { return bench::Median(f.tickLatenessMs); },
      true},
     {"tick lateness, worst (ms)", [](const Figures& f) { return Worst(f.tickLatenessMs); }, true},
     {"count label repaints a second", [](const Figures& f) { return f.repaintsPerSecond; }, false},
@@ -206,14 +201,14 @@ std::string Cards(int floods) { return std::to_string(floods) + " flooding card"
 // The median with each number of flooding cards against its bound (the worst beside it).
 void PrintBoundedMedian(const std::vector<Figures>& runs, const char* what,
                         const std::vector<double> Figures::*samples, double roundTripMs) {
-  const double idle = MedianOf(runs[0].*samples);
+  const double idle = bench::Median(runs[0].*samples);
   for (std::size_t i = 1; i < runs.size(); ++i) {
     const double bound = idle + (kFloods[i] + 1) * roundTripMs;
     char reference[160];
     std::snprintf(reference, sizeof reference,
                   "idle median %.2f ms + %d round trips of %.3f ms = %.2f ms", idle, kFloods[i] + 1,
                   roundTripMs, bound);
-    const double median = MedianOf(runs[i].*samples);
+    const double median = bench::Median(runs[i].*samples);
     bench::PrintGoal({std::string(what) + ", median with " + Cards(kFloods[i]) + " (worst " +
                           bench::Amount(Worst(runs[i].*samples), "ms") + ")",
                       bench::Amount(median, "ms"), reference, median / bound, bench::Better::Lower,

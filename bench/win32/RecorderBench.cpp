@@ -17,6 +17,7 @@
 
 #include "bench/BenchBank.h"
 #include "bench/GoalLine.h"
+#include "bench/Median.h"
 #include "bench/PrivateFolder.h"
 #include "sim/CardSimControl.h"
 #include "tests/window/panel/Program.h"
@@ -57,11 +58,6 @@ std::optional<double> StormingRate(const DriverTable& driver) {
   return kStorming / Seconds(std::chrono::steady_clock::now() - start).count();
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 struct Pair {
   std::vector<double> bank;
   std::vector<double> recorded;
@@ -79,9 +75,9 @@ bool Measure(Pair& pair, Rate rate, const DriverTable& bank, const DriverTable& 
 
 void Print(const char* what, const Pair& pair, std::optional<double> goal) {
   const std::string recorded =
-      "through the recorder " + bench::Amount(Median(pair.recorded), "a second");
-  const std::string bank = "the bank alone " + bench::Amount(Median(pair.bank), "a second");
-  const double ratio = Median(pair.recorded) / Median(pair.bank);
+      "through the recorder " + bench::Amount(bench::Median(pair.recorded), "a second");
+  const std::string bank = "the bank alone " + bench::Amount(bench::Median(pair.bank), "a second");
+  const double ratio = bench::Median(pair.recorded) / bench::Median(pair.bank);
   if (goal) {
     bench::PrintGoal({what, recorded, bank, ratio, bench::Better::Higher, *goal});
   } else {
