@@ -11,12 +11,12 @@ set(windowsXP_KERNEL32
     AddVectoredExceptionHandler CancelIo CloseHandle ConnectNamedPipe CreateEventA CreateEventW
     CreateFileW CreateHardLinkW CreateNamedPipeW CreateSemaphoreA DeleteCriticalSection DeleteFileW
     DuplicateHandle EnterCriticalSection FileTimeToSystemTime FindFirstVolumeW FindNextVolumeW
-    FindVolumeClose FlushFileBuffers FormatMessageA FormatMessageW FreeLibrary GetCPInfo
+    FindVolumeClose FlushFileBuffers FormatMessageA FormatMessageW FreeLibrary GetCPInfo GetConsoleMode
     GetCurrentProcess GetCurrentProcessId GetCurrentThread GetCurrentThreadId GetDiskFreeSpaceExW
     GetEnvironmentVariableA GetEnvironmentVariableW GetFileAttributesW GetFileInformationByHandle
     GetFileSizeEx GetFileType GetFullPathNameW GetHandleInformation GetLastError GetLocalTime
     GetLocaleInfoW GetModuleFileNameW GetModuleHandleA GetModuleHandleExW GetModuleHandleW
-    GetOverlappedResult GetProcAddress GetProcessAffinityMask GetProcessTimes GetStartupInfoA
+    GetOverlappedResult GetProcAddress GetProcessAffinityMask GetProcessTimes GetStartupInfoA GetStartupInfoW
     GetStdHandle GetSystemDirectoryW GetSystemTimeAdjustment GetSystemTimeAsFileTime GetTempPathW
     GetThreadContext GetThreadPriority GetThreadTimes GetTickCount GetVersionExW
     GetVolumeInformationW GlobalAlloc GlobalFree GlobalLock GlobalUnlock InitializeCriticalSection
@@ -27,7 +27,7 @@ set(windowsXP_KERNEL32
     SetFilePointer SetFilePointerEx SetLastError SetProcessAffinityMask SetSystemTime
     SetThreadContext SetThreadPriority SetUnhandledExceptionFilter Sleep SuspendThread TlsAlloc
     TlsGetValue TlsSetValue TryEnterCriticalSection VirtualProtect VirtualQuery
-    WaitForMultipleObjects WaitForSingleObject WaitNamedPipeW WideCharToMultiByte WriteFile)
+    WaitForMultipleObjects WaitForSingleObject WaitNamedPipeW WideCharToMultiByte WriteConsoleW WriteFile)
 
 set(windowsXP_USER32
     AdjustWindowRectEx BeginPaint CallWindowProcW CloseClipboard CreateWindowExW DefWindowProcW
@@ -58,7 +58,7 @@ set(windowsXP_VERSION
     GetFileVersionInfoSizeW GetFileVersionInfoW VerQueryValueW)
 
 set(windowsXP_MSVCRT
-    __getmainargs __initenv __mb_cur_max __p__acmdln __p__commode __p__fmode __set_app_type
+    __getmainargs __initenv __mb_cur_max __p__acmdln __p__commode __p__fmode __set_app_type __p__wcmdln __wgetmainargs __winitenv
     __setusermatherr _amsg_exit _assert _beginthreadex _cexit _close _endthreadex _errno _fdopen
     _fileno _findclose _fstat64 _get_osfhandle _initterm _iob _lock _lseeki64 _onexit _read
     _setjmp3 _setmode _strdup _telli64 _ultoa _unlock _wchdir _wchmod _wcsicmp _wfindfirst
