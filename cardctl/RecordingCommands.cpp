@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <optional>
 
+#include "cardctl/OutputFile.h"
 #include "cardctl/PrintLine.h"
+#include "cardctl/report/ReportPage.h"
+#include "sim/Words.h"
 #include "sim/replay/RecordingCut.h"
 #include "sim/replay/RecordingSummary.h"
+#include "sim/replay/SessionReport.h"
 
 namespace {
 
@@ -49,6 +53,25 @@ bool Cut(const std::string& path, const std::string& from, const std::string& to
     return false;
   }
   Print(stdout, cut.said);
+  return true;
+}
+
+bool WriteReport(const std::string& path, const std::string& out) {
+  const cardsim::replay::ReadReport read = cardsim::replay::ReadSessionReport(path);
+  if (!read.error.empty()) {
+    Print(stderr, read.error);
+    return false;
+  }
+  const std::string page = ReportPage(path, read.report);
+  const std::string problem = WriteOutputFile(out, page);
+  if (!problem.empty()) {
+    Print(stderr, problem);
+    return false;
+  }
+  Print(stdout, out + ": the report of " +
+                    cardsim::Plural(read.report.cards.size(), "card", "cards") + " over " +
+                    cardsim::replay::Seconds(read.report.endUs) + ", " +
+                    std::to_string(page.size() / 1024) + " KiB");
   return true;
 }
 

@@ -10,6 +10,7 @@
 //                                    bank would: a file of the other kind, or both set, is refused
 //   cardctl summary FILE             what a recording holds, per card and per operation
 //   cardctl cut FILE FROM TO OUT     a recording of the seconds FROM to TO, with the discovery
+//   cardctl report FILE OUT.html     a page of plots of the recording, for any browser, offline
 //
 // Exit code 0: done; 1: the bank refused the command or carried it out only in part (fewer
 // interrupts taken than asked, inputs no wait took), the replay has divergences or the bank
@@ -51,7 +52,8 @@ constexpr const char* kUsage =
     "the commands)\n"
     "       cardctl check [FILE]  (without FILE: what CARDSIM_SCENARIO or CARDSIM_REPLAY names)\n"
     "       cardctl summary FILE\n"
-    "       cardctl cut FILE FROM TO OUT\n";
+    "       cardctl cut FILE FROM TO OUT\n"
+    "       cardctl report FILE OUT.html\n";
 
 std::string Summary(const cardsim::replay::Recording& recording) {
   const std::size_t events =
@@ -132,10 +134,15 @@ int CutOf(const std::vector<std::string>& args) {
   return Cut(args[0], args[1], args[2], args[3]) ? kDone : kRefused;
 }
 
+int ReportOf(const std::vector<std::string>& args) {
+  return WriteReport(args[0], args[1]) ? kDone : kRefused;
+}
+
 constexpr LocalCommand kLocalCommands[] = {
     {"check", 0, 1, &Check},
     {"summary", 1, 1, &SummaryOf},
     {"cut", 4, 4, &CutOf},
+    {"report", 2, 2, &ReportOf},
 };
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <cwchar>
 
 #include "recorder/Platform.h"
-#include "recorder/win32/PrivateFile.h"
 #include "recorder/win32/Text.h"
+#include "recording/win32/PrivateFile.h"
 
 namespace recorder::win32 {
 
 namespace {
+
+using recording::win32::CreatePrivateFile;
 
 // How many names the default tries in the same second before it gives up.
 constexpr int kNamesASecond = 10;

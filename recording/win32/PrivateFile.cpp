@@ -1,4 +1,4 @@
-#include "recorder/win32/PrivateFile.h"
+#include "recording/win32/PrivateFile.h"
 
 #include <windows.h>
 // After windows.h, which it needs.
@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace recorder::win32 {
+namespace recording::win32 {
 
 namespace {
 
@@ -58,4 +58,4 @@ void* CreatePrivateFile(const std::wstring& path, unsigned long disposition, uns
                      disposition == CREATE_ALWAYS ? CREATE_NEW : disposition, flags, nullptr);
 }
 
-}  // namespace recorder::win32
+}  // namespace recording::win32

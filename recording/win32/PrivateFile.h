@@ -6,11 +6,11 @@
 
 #include <string>
 
-namespace recorder::win32 {
+namespace recording::win32 {
 
 // CreateFileW's, for writing, with the others able to read it meanwhile (the user looking at
 // the recording); made anew when it exists. INVALID_HANDLE_VALUE when it could not be made, with
 // the last error set.
 void* CreatePrivateFile(const std::wstring& path, unsigned long disposition, unsigned long flags);
 
-}  // namespace recorder::win32
+}  // namespace recording::win32
