@@ -85,6 +85,7 @@
       xlabel: 'seconds from the recording\u2019s start',
       dateWindow: [0, data.endS],
       legend: 'never',
+      labelsKMB: true,
       underlayCallback: drawMarks(marks),
       highlightCallback: function (event, x, points, row) {
         var mark = markNear(plot, marks, x);
@@ -171,6 +172,7 @@
         labels: ['\u00b5s', 'gaps'],
         xlabel: 're-arm gap, \u00b5s (each bar the gaps up to its length)',
         legend: 'never',
+        labelsKMB: true,
         includeZero: true,
         axes: {x: {logscale: true}},
         dateWindow: [shortest / 1.5, longestBin * 1.5],

@@ -54,12 +54,12 @@ def query(card, device, base, name):
                  "nameSize": len(raw), "name": raw.hex().upper()})
 
 
-def flood_recording():
-    """60 s: card 0 takes an interrupt a second; card 1 from 40 s on 2,000 a second, one of
+def flood_recording(name):
+    """60 s: card 0, named `name`, takes an interrupt a second; card 1 from 40 s on 2,000 a second, one of
     its re-arm gaps 40 ms long at 55 s, until its wait fails with error 31 at 58 s; a note at
     45 s; card 0's wait aborted at 59 s. With the time of the failed wait."""
     lines = [HEADER, call("GetNumCards", WINDOW, 10, 20, {"result": 2}),
-             query(0, 0x7000, 0x280, HOSTILE), query(1, 0x7000, 0x2A0, "Flooding Card")]
+             query(0, 0x7000, 0x280, name), query(1, 0x7000, 0x2A0, "Flooding Card")]
     waits = []  # (return_us, line)
     begun, at = 500_000, 1_000_000
     while at < 59_000_000:
@@ -210,7 +210,7 @@ def main():
     expect(sample, "card-1", "9.000 s COSWaitForIRQ(1) failed: 31 (the card does not answer)")
     expect(sample, "card-1", "1.200 s COSWaitForIRQ(1) begun")
 
-    text, failed = flood_recording()
+    text, failed = flood_recording(HOSTILE)
     with open(os.path.join(work, "flood.jsonl"), "w") as file:
         file.write(text)
     page = check_report(work, cardctl, "flood.jsonl", "flood", 6, 2000)
