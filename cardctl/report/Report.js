@@ -32,10 +32,17 @@
     syncing = false;
   }
 
-  // Each point as a bar from the axis, a few pixels wide.
+  // An axis's number: 1.5k, 2M.
+  function shortNumber(value) {
+    if (value >= 1e6) return +(value / 1e6).toPrecision(3) + 'M';
+    if (value >= 1e3) return +(value / 1e3).toPrecision(3) + 'k';
+    return String(+value.toPrecision(3));
+  }
+
+  // Each point as a bar from the plot's bottom, a few pixels wide.
   function drawBars(e) {
     var context = e.drawingContext;
-    var bottom = e.dygraph.toDomYCoord(0);
+    var bottom = e.plotArea.y + e.plotArea.h;
     context.fillStyle = e.color;
     e.points.forEach(function (point) {
       context.fillRect(point.canvasx - 2, point.canvasy, 4, bottom - point.canvasy);
@@ -85,7 +92,7 @@
       xlabel: 'seconds from the recording\u2019s start',
       dateWindow: [0, data.endS],
       legend: 'never',
-      labelsKMB: true,
+      axes: {y: {axisLabelFormatter: shortNumber}},
       underlayCallback: drawMarks(marks),
       highlightCallback: function (event, x, points, row) {
         var mark = markNear(plot, marks, x);
@@ -172,10 +179,12 @@
         labels: ['\u00b5s', 'gaps'],
         xlabel: 're-arm gap, \u00b5s (each bar the gaps up to its length)',
         legend: 'never',
-        labelsKMB: true,
-        includeZero: true,
-        axes: {x: {logscale: true}},
+        // Both axes logarithmic: a single gap of the worst length stands beside millions.
+        logscale: true,
+        axes: {x: {logscale: true}, y: {axisLabelFormatter: shortNumber}},
         dateWindow: [shortest / 1.5, longestBin * 1.5],
+        // From below 1, so that a bar of one gap shows.
+        valueRange: [0.5, 2 * Math.max.apply(null, bins.map(function (bin) { return bin[1]; }))],
         plotter: drawBars,
         highlightCallback: function (event, x, points, row) {
           var bin = card.histogram[row];
