@@ -79,12 +79,13 @@ void SessionReportMaker::Take(const recording::Event& event) {
   endUs_ = std::max(endUs_, event.returnUs);
   if (!windowThread_) windowThread_ = event.thread;
   const std::optional<std::int32_t> card = CardArgument(event);
-  const std::string call = CallWords(event, card);
+  // Words only for what is marked: a flood's waits are millions.
+  const auto call = [&] { return CallWords(event, card); };
 
   if (Is(event, operations::InPortB::kName)) TakePortRead(event);
   if (!card) {
     if (event.thread == *windowThread_ && !IsPanelsOwn(event))
-      AddMark(notes_, notesLeftOut_, {Mark::Kind::Call, event.callUs, call});
+      AddMark(notes_, notesLeftOut_, {Mark::Kind::Call, event.callUs, call()});
     return;
   }
   CardState& state = CardOf(*card);
@@ -97,25 +98,26 @@ void SessionReportMaker::Take(const recording::Event& event) {
       state.runningFlagPort = base + kRunningFlagOffset;
   }
   if (Is(event, operations::WDGPet::kName)) {
-    AddMark(report.marks, report.marksLeftOut, {Mark::Kind::Pet, event.callUs, call});
+    AddMark(report.marks, report.marksLeftOut, {Mark::Kind::Pet, event.callUs, call()});
   } else if (event.thread == *windowThread_) {
-    AddMark(report.marks, report.marksLeftOut, {Mark::Kind::Call, event.callUs, call});
+    AddMark(report.marks, report.marksLeftOut, {Mark::Kind::Call, event.callUs, call()});
   }
-  if (event.operation->call == driver::Call::Waits) TakeWait(state, event, call);
+  if (event.operation->call == driver::Call::Waits) TakeWait(state, event, *card);
 }
 
 void SessionReportMaker::TakeWait(CardState& card, const recording::Event& event,
-                                  const std::string& call) {
+                                  std::int32_t index) {
   CardReport& report = card.report;
+  const auto call = [&] { return CallWords(event, index); };
   const bool failed = event.result.integer == 0;
   ThreadState& thread = threads_[event.thread];
   if (event.thread != *windowThread_ && thread.ended)
-    AddMark(report.marks, report.marksLeftOut, {Mark::Kind::Call, event.callUs, call + " begun"});
+    AddMark(report.marks, report.marksLeftOut, {Mark::Kind::Call, event.callUs, call() + " begun"});
   thread.ended = failed;
   if (failed) {
-    AddMark(
-        report.marks, report.marksLeftOut,
-        {Mark::Kind::FailedWait, event.returnUs, call + " failed: " + ErrorWords(event.lastError)});
+    AddMark(report.marks, report.marksLeftOut,
+            {Mark::Kind::FailedWait, event.returnUs,
+             call() + " failed: " + ErrorWords(event.lastError)});
   }
   // A refusal comes while the card's one wait is pending: that wait's gap is its own.
   if (failed && event.lastError == driver::kAlreadyPending) return;

@@ -70,7 +70,7 @@ class SessionReportMaker {
   };
 
   CardState& CardOf(std::int32_t card);
-  void TakeWait(CardState& card, const recording::Event& event, const std::string& call);
+  void TakeWait(CardState& card, const recording::Event& event, std::int32_t index);
   void TakePortRead(const recording::Event& event);
   static void AddMark(std::vector<Mark>& marks, std::size_t& leftOut, Mark mark);
 
