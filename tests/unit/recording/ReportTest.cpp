@@ -27,8 +27,8 @@ TEST(TimeBucketsTest, NarrowingKeepsEveryCountAndTheLongestValue) {
     std::int64_t spanUs;  // values every 100 µs over it
     std::int64_t spikeAtUs;
   };
-  for (const Case& c : {Case{1'000'000, 500'000}, Case{100'000'000, 99'999'950},
-                        Case{3'600'000'000, 7}}) {
+  for (const Case& c :
+       {Case{1'000'000, 500'000}, Case{100'000'000, 99'999'950}, Case{3'600'000'000, 7}}) {
     SCOPED_TRACE(c.spanUs);
     TimeBuckets buckets(1);
     std::uint64_t added = 0;
@@ -42,8 +42,8 @@ TEST(TimeBucketsTest, NarrowingKeepsEveryCountAndTheLongestValue) {
     std::uint64_t counted = 0;
     for (const TimeBucket& bucket : all) {
       counted += bucket.count;
-      const bool holdsSpike = bucket.startUs <= c.spikeAtUs &&
-                              c.spikeAtUs < bucket.startUs + buckets.WidthUs();
+      const bool holdsSpike =
+          bucket.startUs <= c.spikeAtUs && c.spikeAtUs < bucket.startUs + buckets.WidthUs();
       EXPECT_EQ(bucket.longestUs, holdsSpike ? 5000 : 10) << bucket.startUs;
     }
     EXPECT_EQ(counted, added);
@@ -120,8 +120,8 @@ TEST(SessionReportTest, GapsMarksAndNotesOfASession) {
     if (mark.kind != Mark::Kind::Call)
       watchdogMarks.push_back(std::to_string(mark.atUs) + " " + mark.text);
   }
-  EXPECT_EQ(watchdogMarks, (std::vector<std::string>{"3200000 WDGPet(1)",
-                                                     "4100000 the watchdog had timed out"}));
+  EXPECT_EQ(watchdogMarks,
+            (std::vector<std::string>{"3200000 WDGPet(1)", "4100000 the watchdog had timed out"}));
 
   ASSERT_EQ(report.notes.size(), 2U);
   EXPECT_EQ(report.notes[0].text, "GetNumCards()");
@@ -129,6 +129,21 @@ TEST(SessionReportTest, GapsMarksAndNotesOfASession) {
   EXPECT_EQ(report.notes[1].atUs, 2'500'000);
   EXPECT_EQ(report.summary.size(), 2U);
   EXPECT_EQ(report.summary[0].received, "3 interrupts");
+}
+
+TEST(SessionReportTest, ACardKeepsAtMostItsMostMarksAndCountsTheRest) {
+  std::string text = RecordingOf({QueryLine(0, 0x7B00, 0x300, "Watchdog Card")});
+  const std::size_t pets = cardsim::replay::SessionReportMaker::kMostMarks + 3;
+  for (std::size_t i = 0; i < pets; ++i)
+    text += CallLine("WDGPet", 100 + static_cast<double>(i), 100 + static_cast<double>(i),
+                     R"("card":0,"result":1)") +
+            "\n";
+  const TextFile file("pets.jsonl", text);
+  const cardsim::replay::ReadReport read = cardsim::replay::ReadSessionReport(file.Path());
+  ASSERT_EQ(read.error, "");
+  const cardsim::replay::CardReport& card = read.report.cards.at(0);
+  EXPECT_EQ(card.marks.size(), cardsim::replay::SessionReportMaker::kMostMarks);
+  EXPECT_EQ(card.marksLeftOut, 4U);  // the query's mark came first
 }
 
 }  // namespace
