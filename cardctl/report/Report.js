@@ -144,7 +144,7 @@
              {stepPlot: true, fillGraph: true, includeZero: true}, function (row) {
                var b = card.rate[row];
                return seconds(b[0]) + ' to ' + seconds(b[0] + card.rateWidthS) + ': ' + b[1] +
-                      ' interrupts';
+                      (b[1] === 1 ? ' interrupt' : ' interrupts');
              });
 
     section.appendChild(element('h3', null, 'Re-arm gaps: a wait\u2019s return with an ' +

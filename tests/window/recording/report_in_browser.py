@@ -4,7 +4,8 @@
 Makes the report of the sample recording and of a short flood written here (a card that floods
 from its 40th second, a failed wait, a note, and a card whose name and a note try to end the
 page's script), opens each page, and checks what its script drew: the number of plots, each
-card's interrupts as `cardctl summary` counts them, the marks at their times, that nothing
+card's interrupts as `cardctl summary` counts them, the marks at their times, that a drag zooms
+every time axis to the same window and the cursor reads a value, that nothing
 written by the recording ran, and that the page asked for nothing over the network. Keeps a
 screenshot of each page in OUTPUT_DIR.
 
@@ -144,9 +145,39 @@ def run(command, cwd=None):
     return done.stdout
 
 
+TIME_AXES = ("Array.from(document.querySelectorAll('.plot:not(.histogram)')).map(plot => "
+             "Array.from(plot.querySelectorAll('.dygraph-axis-label-x'))"
+             ".map(label => label.textContent).join(' '))")
+
+
+def check_zoom(browser, page_file):
+    """A drag across the first plot zooms every time axis to the same window, and the cursor
+    reads the value under it."""
+    before = browser.evaluate(TIME_AXES)
+    left, top, width, height = browser.evaluate(
+        "(() => { const r = document.querySelector('.plot canvas').getBoundingClientRect(); "
+        "return [r.left, r.top, r.width, r.height]; })()")
+    y = top + height / 2
+    drag = [("mousePressed", 0.6), ("mouseMoved", 0.7), ("mouseMoved", 0.8), ("mouseReleased", 0.8)]
+    for kind, where in drag:
+        browser.call("Input.dispatchMouseEvent",
+                     {"type": kind, "x": left + width * where, "y": y, "button": "left",
+                      "buttons": 0 if kind == "mouseReleased" else 1, "clickCount": 1},
+                     browser.session)
+    browser.call("Input.dispatchMouseEvent",
+                 {"type": "mouseMoved", "x": left + width * 0.7, "y": y, "buttons": 0},
+                 browser.session)
+    after = browser.evaluate(TIME_AXES)
+    if len(set(after)) != 1 or after == before:
+        fail("%s: zoomed, the time axes read %s (before: %s)" % (page_file, after, before))
+    readout = browser.evaluate("document.querySelector('.readout').textContent")
+    if not re.match(r"\d+\.\d{3} s to \d+\.\d{3} s: \d+ interrupts?", readout):
+        fail("%s: the cursor reads %r" % (page_file, readout))
+
+
 def open_page(work, page_file, height, screenshot):
-    """The page's DOM once its script ran, what it asked the network for, and the time its
-    script took from the navigation's start, in ms."""
+    """The page's DOM once its script ran and its plots were zoomed, what it asked the network
+    for, and the time its script took from the navigation's start, in ms."""
     profile = tempfile.mkdtemp(dir=work)
     browser = Browser("about:blank", profile, 1100, height)
     try:
@@ -160,8 +191,9 @@ def open_page(work, page_file, height, screenshot):
             time.sleep(0.05)
         if ready is None:
             fail(page_file + ": the page's script did not finish")
-        dom = browser.evaluate("document.documentElement.outerHTML")
         browser.screenshot(screenshot)
+        check_zoom(browser, page_file)
+        dom = browser.evaluate("document.documentElement.outerHTML")
         asked = sorted(set(event["params"]["request"]["url"] for event in browser.events
                            if event["method"] == "Network.requestWillBeSent"
                            and event["params"]["request"]["url"] != url))
