@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 
 #include "cardctl/OutputFile.h"
@@ -57,6 +58,11 @@ bool Cut(const std::string& path, const std::string& from, const std::string& to
 }
 
 bool WriteReport(const std::string& path, const std::string& out) {
+  std::error_code error;
+  if (std::filesystem::equivalent(path, out, error)) {
+    Print(stderr, out + ": is the recording itself; name another file");
+    return false;
+  }
   const cardsim::replay::ReadReport read = cardsim::replay::ReadSessionReport(path);
   if (!read.error.empty()) {
     Print(stderr, read.error);

@@ -13,6 +13,7 @@ usage: report_in_browser.py SOURCE_DIR OUTPUT_DIR CARDCTL_COMMAND...  (run in OU
        report-in-browser folder, with the files named from there)
 """
 
+import filecmp
 import html.parser
 import json
 import os
@@ -237,6 +238,12 @@ def main():
     os.makedirs(work)
 
     shutil.copy(os.path.join(source, "sim/scenarios/sample-recording.jsonl"), work)
+    refused = subprocess.run(cardctl + ["report", "sample-recording.jsonl",
+                                        "sample-recording.jsonl"], cwd=work, capture_output=True)
+    if refused.returncode != 1 or not filecmp.cmp(
+            os.path.join(work, "sample-recording.jsonl"),
+            os.path.join(source, "sim/scenarios/sample-recording.jsonl"), shallow=False):
+        fail("a report over its own recording: exit %d" % refused.returncode)
     sample = check_report(work, cardctl, "sample-recording.jsonl", "sample", 7, 3000)
     expect(sample, "card-0", "10.500 s WaitForIRQ(0) failed: 995 (aborted)")
     expect(sample, "card-1", "9.000 s COSWaitForIRQ(1) failed: 31 (the card does not answer)")
