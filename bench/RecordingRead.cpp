@@ -1,20 +1,28 @@
-// A timed run: how fast a long recording is read, and with how much memory. It writes a
-// recording of a flood (three cards' waits, one of change of state, and a port read now and
-// then) of about 200 MB, then runs itself again, once a measurement, so that each peak is the
-// reading's alone: `cardctl check FILE`'s load, and the replay's, as the bank loads the file
-// CARDSIM_REPLAY names. Prints each run's speed in MB a second and its peak memory against the
-// file's size. Natively and under Wine, about a minute.
+// A timed run: how fast a long recording is read, and with how much memory. It writes
+// recordings of a flood (three cards' waits, one of change of state, and a port read now and
+// then) of three sizes in a folder of its own, then runs itself again, once a measurement, so
+// that each peak is the reading's alone: `cardctl check FILE`'s load, the replay's, as the bank
+// loads the file CARDSIM_REPLAY names, and the floor, the same file read and its lines counted.
+// Prints each measurement, then for each size and reading the median of its runs against the
+// floor's and the goals: the speed, and the peak memory against the file's size. Natively and
+// under Wine, about a minute.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "sim/BankFile.h"
+#include "bench/GoalDigits.h"
+#include "bench/Median.h"
+#include "bench/PrivateFolder.h"
+#include "sim/files/BankFile.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -26,8 +34,15 @@
 
 namespace {
 
-constexpr std::uintmax_t kFileBytes = 200'000'000;
+constexpr std::uintmax_t kFileSizes[] = {50'000'000, 100'000'000, 200'000'000};
 constexpr int kRuns = 3;
+constexpr const char* kReadings[] = {"floor", "check", "load"};
+#ifdef _WIN32
+constexpr double kSpeedGoalMBs = 150;
+#else
+constexpr double kSpeedGoalMBs = 300;
+#endif
+constexpr double kPeakGoalOfFile = 1.2;
 
 // The process's peak memory so far, in bytes: its resident set's on Linux, its working set's on
 // Windows.
@@ -43,7 +58,7 @@ double PeakBytes() {
 #endif
 }
 
-void WriteFlood(const std::string& path) {
+void WriteFlood(const std::string& path, std::uintmax_t bytes) {
   std::ofstream file(path, std::ios::binary);
   file << R"({"format":"irqpanel-recording","version":1,"started":"2026-12-21T04:10:00.000Z",)"
           R"("clock":"us since start, monotonic high-resolution","TALWDM":"C:\\windows\\)"
@@ -59,7 +74,7 @@ void WriteFlood(const std::string& path) {
     file << R"({"op":"QueryCardInfo","thread":36,"call_us":13473,"return_us":13476,)" << query
          << "}\n";
   std::int64_t us = 20000;
-  for (std::uint64_t k = 0; file.tellp() < static_cast<std::streamoff>(kFileBytes); ++k) {
+  for (std::uint64_t k = 0; file.tellp() < static_cast<std::streamoff>(bytes); ++k) {
     const int card = static_cast<int>(k % 3);
     const auto times = [&] {
       file << R"(,"call_us":)" << us << R"(,"return_us":)"
@@ -82,14 +97,33 @@ void WriteFlood(const std::string& path) {
   }
 }
 
-// One measurement in this process: the seconds the reading took, its peak and the file's size.
-int Measure(const std::string& what, const std::string& path) {
+// The floor of any reading: the file read in large blocks and its lines counted.
+std::string CountLines(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return "cannot open " + path;
+  std::vector<char> block(1 << 20);
+  std::uint64_t lines = 0;
+  while (file.read(block.data(), static_cast<std::streamsize>(block.size())) || file.gcount() > 0)
+    lines +=
+        static_cast<std::uint64_t>(std::count(block.data(), block.data() + file.gcount(), '\n'));
+  return lines > 0 ? "" : "no lines in " + path;
+}
+
+struct Measured {
+  double seconds = 0;
+  double peakBytes = 0;
+};
+
+// One measurement in this process, left in `result` for the run that started it.
+int Measure(const std::string& what, const std::string& path, const std::string& result) {
   const auto start = std::chrono::steady_clock::now();
   std::string problem;
-  if (what == "check") {
+  if (what == "floor") {
+    problem = CountLines(path);
+  } else if (what == "check") {
     problem = cardsim::LoadBankFile(path, std::nullopt).loaded.error;
   } else {
-    problem = cardsim::LoadNamedFile(nullptr, path.c_str())->loaded.error;
+    problem = cardsim::LoadNamedFile(std::nullopt, path)->loaded.error;
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -97,32 +131,80 @@ int Measure(const std::string& what, const std::string& path) {
     std::printf("%s: %s\n", what.c_str(), problem.c_str());
     return EXIT_FAILURE;
   }
-  const auto bytes = static_cast<double>(std::filesystem::file_size(path));
-  std::printf("%-5s %6.1f MB in %6.3f s: %6.1f MB/s, peak memory %6.1f MB, %.2f x the file\n",
-              what.c_str(), bytes / 1e6, seconds, bytes / 1e6 / seconds, PeakBytes() / 1e6,
-              PeakBytes() / bytes);
-  std::fflush(stdout);
+  std::ofstream(result) << seconds << ' ' << PeakBytes() << '\n';
   return EXIT_SUCCESS;
+}
+
+// This program again, on one measurement.
+std::optional<Measured> MeasureApart(const char* program, const char* what, const std::string& path,
+                                     const std::string& result) {
+  std::string command =
+      std::string("\"") + program + "\" " + what + " \"" + path + "\" \"" + result + "\"";
+#ifdef _WIN32
+  command = "\"" + command + "\"";  // cmd.exe takes the outer quotes off
+#endif
+  // NOLINTNEXTLINE(cert-env33-c,concurrency-mt-unsafe): this program again, on one thread
+  if (std::system(command.c_str()) != 0) return std::nullopt;
+  Measured measured;
+  if (!(std::ifstream(result) >> measured.seconds >> measured.peakBytes)) return std::nullopt;
+  return measured;
+}
+
+const char* Met(bool met) { return met ? "met" : "MISSED"; }
+
+// The goals of one reading of one file, from the medians of its runs.
+void PrintGoals(const char* what, double megabytes, const std::vector<Measured>& runs,
+                double floorMBs) {
+  std::vector<double> speeds;
+  std::vector<double> peaks;
+  for (const Measured& run : runs) {
+    speeds.push_back(megabytes / run.seconds);
+    peaks.push_back(run.peakBytes / 1e6);
+  }
+  const double speed = bench::Median(speeds);
+  const double peak = bench::Median(peaks);
+  const int decimals = bench::GoalDecimals(speed, kSpeedGoalMBs);
+  std::printf(
+      "%s %.0f MB, speed: %.*f MB/s / the floor's %.0f MB/s = %.2f (goal >= %.0f MB/s: %s)\n", what,
+      megabytes, decimals, speed, floorMBs, speed / floorMBs, kSpeedGoalMBs,
+      Met(speed >= kSpeedGoalMBs));
+  const double ofFile = peak / megabytes;
+  const int peakDecimals = bench::GoalDecimals(ofFile, kPeakGoalOfFile);
+  std::printf("%s %.0f MB, peak memory: %.1f MB / the file's %.0f MB = %.*f (goal <= %.*f: %s)\n",
+              what, megabytes, peak, megabytes, peakDecimals, ofFile, peakDecimals, kPeakGoalOfFile,
+              Met(ofFile <= kPeakGoalOfFile));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3) return Measure(argv[1], argv[2]);
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "recording-read-bench.jsonl").string();
-  WriteFlood(path);
-  int failed = 0;
-  for (int run = 0; run < kRuns; ++run) {
-    for (const char* what : {"check", "load"}) {
-      std::string command = std::string("\"") + argv[0] + "\" " + what + " \"" + path + "\"";
-#ifdef _WIN32
-      command = "\"" + command + "\"";  // cmd.exe takes the outer quotes off
-#endif
-      // NOLINTNEXTLINE(cert-env33-c,concurrency-mt-unsafe): this program again, on one thread
-      failed += std::system(command.c_str()) != 0;
+  if (argc == 4) return Measure(argv[1], argv[2], argv[3]);
+  const bench::PrivateFolder folder;
+  const std::string result = folder.File("result").string();
+  bool failed = false;
+  for (const std::uintmax_t size : kFileSizes) {
+    const std::string path = folder.File("recording.jsonl").string();
+    WriteFlood(path, size);
+    const double megabytes = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+    std::map<std::string, std::vector<Measured>> runs;
+    for (int run = 0; run < kRuns && !failed; ++run) {
+      for (const char* what : kReadings) {
+        const std::optional<Measured> measured = MeasureApart(argv[0], what, path, result);
+        failed = !measured;
+        if (failed) break;
+        std::printf("%-5s %6.1f MB in %6.3f s: %7.1f MB/s, peak memory %6.1f MB, %.2f x the file\n",
+                    what, megabytes, measured->seconds, megabytes / measured->seconds,
+                    measured->peakBytes / 1e6, measured->peakBytes / 1e6 / megabytes);
+        std::fflush(stdout);
+        runs[what].push_back(*measured);
+      }
     }
+    if (failed) break;
+    std::vector<double> floorSpeeds;
+    for (const Measured& run : runs["floor"]) floorSpeeds.push_back(megabytes / run.seconds);
+    for (const char* what : {"check", "load"})
+      PrintGoals(what, megabytes, runs[what], bench::Median(floorSpeeds));
+    std::fflush(stdout);
   }
-  std::filesystem::remove(path);
-  return failed == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+  return failed ? EXIT_FAILURE : EXIT_SUCCESS;
 }

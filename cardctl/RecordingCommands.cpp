@@ -2,17 +2,16 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 
-#include "cardctl/OutputFile.h"
 #include "cardctl/PrintLine.h"
 #include "cardctl/report/ReportPage.h"
-#include "sim/Words.h"
-#include "sim/replay/RecordingCut.h"
-#include "sim/replay/RecordingSummary.h"
-#include "sim/replay/SessionReport.h"
+#include "files/OutputFile.h"
+#include "sim/files/RecordingCut.h"
+#include "sim/files/RecordingSummary.h"
+#include "sim/files/SessionReport.h"
+#include "sim/files/Words.h"
 
 namespace {
 
@@ -32,10 +31,10 @@ std::optional<std::int64_t> Microseconds(const std::string& seconds) {
 bool Summarize(const std::string& path) {
   const cardsim::replay::RecordingSummary summary = cardsim::replay::SummarizeRecordingFile(path);
   if (!summary.error.empty()) {
-    Print(stderr, summary.error);
+    Print(Stream::Error, summary.error);
     return false;
   }
-  for (const std::string& line : summary.lines) Print(stdout, line);
+  for (const std::string& line : summary.lines) Print(Stream::Out, line);
   return true;
 }
 
@@ -44,45 +43,49 @@ bool Cut(const std::string& path, const std::string& from, const std::string& to
   const std::optional<std::int64_t> fromUs = Microseconds(from);
   const std::optional<std::int64_t> toUs = Microseconds(to);
   if (!fromUs || !toUs || *toUs < *fromUs) {
-    Print(stderr, "cut: FROM and TO are seconds from the recording's start, FROM no later than TO");
+    Print(Stream::Error,
+          "cut: FROM and TO are seconds from the recording's start, FROM no later than TO");
     return false;
   }
   const cardsim::replay::CutRecording cut =
       cardsim::replay::CutRecordingFile(path, *fromUs, *toUs, out);
   if (!cut.error.empty()) {
-    Print(stderr, cut.error);
+    Print(Stream::Error, cut.error);
     return false;
   }
-  Print(stdout, cut.said);
+  Print(Stream::Out, cut.said);
   return true;
 }
 
 bool WriteReport(const std::string& path, const std::string& out) {
+  const auto utf8 = [](const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+  };
   std::error_code error;
-  if (std::filesystem::equivalent(path, out, error)) {
-    Print(stderr, out + ": is the recording itself; name another file");
+  if (std::filesystem::equivalent(utf8(path), utf8(out), error)) {
+    Print(Stream::Error, out + ": is the recording itself; name another file");
     return false;
   }
   const cardsim::replay::ReadReport read = cardsim::replay::ReadSessionReport(path);
   if (!read.error.empty()) {
-    Print(stderr, read.error);
+    Print(Stream::Error, read.error);
     return false;
   }
   const std::string page = ReportPage(path, read.report);
-  const std::string problem = WriteOutputFile(out, page);
-  if (!problem.empty()) {
-    Print(stderr, problem);
+  files::OutputFile file = files::OutputFile::Create(out);
+  if (!file.IsOpen() || !file.Write(page) || !file.PutInPlace()) {
+    Print(Stream::Error, file.Problem());
     return false;
   }
-  Print(stdout, out + ": the report of " +
-                    cardsim::Plural(read.report.cards.size(), "card", "cards") + " over " +
-                    cardsim::replay::Seconds(read.report.endUs) + ", " +
-                    std::to_string(page.size() / 1024) + " KiB");
+  Print(Stream::Out, out + ": the report of " +
+                         cardsim::Plural(read.report.cards.size(), "card", "cards") + " over " +
+                         cardsim::replay::Seconds(read.report.endUs) + ", " +
+                         std::to_string(page.size() / 1024) + " KiB");
   return true;
 }
 
 void PrintWarningsAndNotes(const std::string& path, const cardsim::replay::Recording& recording) {
-  for (const std::string& warning : recording.warnings) Print(stdout, warning);
+  for (const std::string& warning : recording.warnings) Print(Stream::Out, warning);
   for (const std::string& note : cardsim::replay::NoteLines(path, recording.notes))
-    Print(stdout, note);
+    Print(Stream::Out, note);
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "sim/replay/Recording.h"
+#include "sim/files/RecordingModel.h"
 
 // `cardctl summary FILE`.
 bool Summarize(const std::string& path);

@@ -18,11 +18,7 @@
 // or no command given. The answer goes to standard output, a refusal or problem to standard
 // error, one line.
 
-#include <fcntl.h>
-#include <io.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -32,12 +28,13 @@
 #include "cardctl/Ask.h"
 #include "cardctl/PrintLine.h"
 #include "cardctl/RecordingCommands.h"
-#include "sim/BankFile.h"
-#include "sim/Scenario.h"
-#include "sim/Words.h"
+#include "files/SystemText.h"
 #include "sim/control/CommandHelp.h"
 #include "sim/control/Protocol.h"
-#include "sim/replay/Recording.h"
+#include "sim/files/BankFile.h"
+#include "sim/files/RecordingModel.h"
+#include "sim/files/Scenario.h"
+#include "sim/files/Words.h"
 
 namespace {
 
@@ -53,7 +50,7 @@ constexpr const char* kUsage =
     "       cardctl check [FILE]  (without FILE: what CARDSIM_SCENARIO or CARDSIM_REPLAY names)\n"
     "       cardctl summary FILE\n"
     "       cardctl cut FILE FROM TO OUT\n"
-    "       cardctl report FILE OUT.html\n";
+    "       cardctl report FILE OUT.html";
 
 std::string Summary(const cardsim::replay::Recording& recording) {
   const std::size_t events =
@@ -71,7 +68,7 @@ std::string Summary(const cardsim::replay::Recording& recording) {
 // What a loaded file holds, and the variable that names it to the bank.
 int Report(const std::string& path, const cardsim::LoadedFile& file) {
   if (!file.loaded.error.empty()) {
-    Print(stderr, file.loaded.error);
+    Print(Stream::Error, file.loaded.error);
     return kRefused;
   }
   const cardsim::Scenario& scenario = file.loaded.scenario;
@@ -82,35 +79,37 @@ int Report(const std::string& path, const cardsim::LoadedFile& file) {
                 ? Summary(*recording)
                 : holds + " that replays " + Summary(*recording);
   }
-  Print(stdout, path + ": " + holds + ", for " + cardsim::VariableOf(file.kind));
+  Print(Stream::Out, path + ": " + holds + ", for " + cardsim::VariableOf(file.kind));
   if (recording) PrintWarningsAndNotes(path, *recording);
   return kDone;
 }
 
 int Check(const std::vector<std::string>& args) {
   if (args.size() == 1) return Report(args[0], cardsim::LoadBankFile(args[0], std::nullopt));
-  const char* scenario = std::getenv(cardsim::kScenarioVariable);
-  const char* recording = std::getenv(cardsim::kReplayVariable);
+  const std::optional<std::string> scenario = files::Variable(cardsim::kScenarioVariable);
+  const std::optional<std::string> recording = files::Variable(cardsim::kReplayVariable);
   const std::optional<cardsim::LoadedFile> named = cardsim::LoadNamedFile(scenario, recording);
   if (!named) {
-    Print(stdout, std::string("neither ") + cardsim::kScenarioVariable + " nor " +
-                      cardsim::kReplayVariable + " is set: the bank is the built-in demo");
+    Print(Stream::Out, std::string("neither ") + cardsim::kScenarioVariable + " nor " +
+                           cardsim::kReplayVariable + " is set: the bank is the built-in demo");
     return kDone;
   }
-  return Report(recording != nullptr ? recording : scenario, *named);
+  return Report(recording ? *recording : *scenario, *named);
 }
 
 int Send(const std::string& line) {
-  const char* name = std::getenv(cardsim::control::kChannelVariable);
-  if (name == nullptr || !cardsim::control::IsChannelName(name)) {
-    Print(stderr, std::string(cardsim::control::kErrorPrefix) + cardsim::control::kChannelVariable +
-                      " must name the control channel (1 to 64 letters, digits, '-', '_' or '.')");
+  const std::optional<std::string> name = files::Variable(cardsim::control::kChannelVariable);
+  if (!name || !cardsim::control::IsChannelName(*name)) {
+    Print(Stream::Error,
+          std::string(cardsim::control::kErrorPrefix) + cardsim::control::kChannelVariable +
+              " must name the control channel (1 to 64 letters, digits, '-', '_' or '.')");
     return kNotReached;
   }
-  const Reply reply = Ask(name, line);
+  const Reply reply = Ask(*name, line);
   const bool refused =
       reply.lines.size() == 1 && reply.lines[0].starts_with(cardsim::control::kErrorPrefix);
-  for (const std::string& answer : reply.lines) Print(refused ? stderr : stdout, answer);
+  for (const std::string& answer : reply.lines)
+    Print(refused ? Stream::Error : Stream::Out, answer);
   if (!reply.reached) return kNotReached;
   if (refused) return kRefused;
   // A replay that diverges, or none at all, fails a script that asks.
@@ -120,7 +119,7 @@ int Send(const std::string& line) {
 
 // The commands cardctl carries out itself, without a bank.
 struct LocalCommand {
-  std::string_view name;
+  cardsim::control::CommandHelp help;
   std::size_t fewest;  // arguments
   std::size_t most;
   int (*run)(const std::vector<std::string>& args);
@@ -139,38 +138,59 @@ int ReportOf(const std::vector<std::string>& args) {
 }
 
 constexpr LocalCommand kLocalCommands[] = {
-    {"check", 0, 1, &Check},
-    {"summary", 1, 1, &SummaryOf},
-    {"cut", 4, 4, &CutOf},
-    {"report", 2, 2, &ReportOf},
+    {{"check", "[FILE]",
+      "what FILE holds and which variable names it to the bank, or its problem; without FILE, "
+      "what CARDSIM_SCENARIO or CARDSIM_REPLAY names"},
+     0,
+     1,
+     &Check},
+    {{"summary", "FILE", "what a recording holds, per card and per operation"}, 1, 1, &SummaryOf},
+    {{"cut", "FILE FROM TO OUT",
+      "the seconds FROM to TO of a recording, with its discovery, into the new file OUT"},
+     4,
+     4,
+     &CutOf},
+    {{"report", "FILE OUT.html",
+      "a page of plots of a recording into OUT.html, for any browser, offline"},
+     2,
+     2,
+     &ReportOf},
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Lines end in '\n' alone, for the scripts that read them.
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-  const std::vector<std::string> args(argv + 1, argv + argc);
+int Run(const std::vector<std::string>& args) {
   if (args.empty()) {
-    std::fputs(kUsage, stderr);
+    Print(Stream::Error, kUsage);
     return kNotReached;
   }
   for (const LocalCommand& command : kLocalCommands) {
-    if (args[0] != command.name) continue;
+    if (args[0] != command.help.name) continue;
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (rest.size() < command.fewest || rest.size() > command.most) {
-      std::fputs(kUsage, stderr);
+      Print(Stream::Error, kUsage);
       return kNotReached;
     }
     return command.run(rest);
   }
-  // The bank would give the same lines; asked before a bank runs, they come from here.
+  // The bank's lines, which it would give too, and then cardctl's own commands.
   if (args.size() == 1 && args[0] == "help") {
-    for (const std::string& line : cardsim::control::HelpLines()) Print(stdout, line);
+    for (const std::string& line : cardsim::control::HelpLines()) Print(Stream::Out, line);
+    for (const LocalCommand& command : kLocalCommands) {
+      Print(Stream::Out, cardsim::control::HelpLine(command.help));
+    }
     return kDone;
   }
   std::string line = args[0];
   for (std::size_t i = 1; i < args.size(); ++i) line += " " + args[i];
   return Send(line);
+}
+
+}  // namespace
+
+// The arguments as UTF-16, whatever the system's code page, held as UTF-8.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(files::Utf8(argv[i]));
+  const int code = Run(args);
+  FlushPrinted();
+  return code;
 }

@@ -20,9 +20,10 @@
 #include "driver/TALWDM.h"
 #include "sim/Bank.h"
 #include "sim/CardSimControl.h"
-#include "sim/Scenario.h"
-#include "sim/replay/Recording.h"
-#include "sim/replay/RecordingReader.h"
+#include "sim/files/RecordingModel.h"
+#include "sim/files/RecordingReader.h"
+#include "sim/files/ReplayScenario.h"
+#include "sim/files/Scenario.h"
 #include "tests/support/WrittenLines.h"
 
 namespace {

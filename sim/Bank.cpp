@@ -4,16 +4,17 @@
 // them, and how a wait blocks and ends.
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 #include <thread>
 #include <utility>
 
 #include "driver/Errors.h"
 #include "driver/LastError.h"
-#include "sim/BankFile.h"
+#include "files/SystemText.h"
 #include "sim/CardSimControl.h"
+#include "sim/DemoBank.h"
 #include "sim/Platform.h"
+#include "sim/files/BankFile.h"
 
 namespace cardsim {
 
@@ -27,8 +28,7 @@ constexpr std::int64_t kWakeAheadUs = 300;
 LoadedScenario StartingBank() {
   // Read once, on the first call; nothing in the bank or its callers sets the environment.
   std::optional<LoadedFile> named =
-      LoadNamedFile(std::getenv(kScenarioVariable),  // NOLINT(concurrency-mt-unsafe)
-                    std::getenv(kReplayVariable));   // NOLINT(concurrency-mt-unsafe)
+      LoadNamedFile(files::Variable(kScenarioVariable), files::Variable(kReplayVariable));
   return named ? std::move(named->loaded) : LoadedScenario{DemoScenario(), {}};
 }
 
@@ -37,11 +37,13 @@ LoadedScenario StartingBank() {
 Bank& Bank::Get() {
   static Bank* const bank = [] {
     auto* made = new Bank;
-    made->Load(StartingBank());
+    const LoadedScenario starting = StartingBank();
+    made->Load(starting);
+    if (!starting.error.empty()) ShowRefusal(starting.error);
     // Its threads call Get(), which waits for this to return.
     OpenControlChannel();
     // Only a process asked for a replay's verdict does anything at its end.
-    if (std::getenv("CARDSIM_REPLAY_REPORT") != nullptr) {  // NOLINT(concurrency-mt-unsafe)
+    if (files::Variable(kReplayReportVariable)) {
       AtProcessEnd([] { Get().WriteReplayReport(); });
     }
     return made;

@@ -4,9 +4,10 @@
 // call trace, behind one mutex. There is one per process, made at first use and never destroyed,
 // so no destructor at exit races a thread still blocked in it.
 //
-// On Windows it lives in cardsim.dll, and TALWDM.dll and KEVRA32.dll call into it. Its faces
-// are in files named after their callers: BankDriverCalls.cpp (the driver's operations),
-// BankControlCalls.cpp (the control API); Bank.cpp is the engine under both.
+// On Windows it lives in cardsim.dll, and TALWDM.dll and KEVRA32.dll call into it
+// (DriverExports.cpp). Its faces are in files named after their callers: BankDriverCalls.cpp
+// (the driver's operations), BankControlCalls.cpp (the control API), BankReplayCalls.cpp (the
+// replay's answers to the driver's operations); Bank.cpp is the engine under them.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +21,8 @@
 #include "sim/Card.h"
 #include "sim/CardSimApi.h"
 #include "sim/Clock.h"
-#include "sim/Scenario.h"
 #include "sim/Trace.h"
+#include "sim/files/Scenario.h"
 #include "sim/replay/Replay.h"
 #include "threading/FineConditionVariable.h"
 #include "threading/Mutex.h"

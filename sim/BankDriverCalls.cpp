@@ -7,6 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "driver/CardPorts.h"
 #include "driver/Errors.h"
 #include "driver/KEVRA32.h"
 
@@ -226,7 +227,7 @@ std::uint16_t Bank::InPortB(std::uint32_t port) {
   const auto stored = ports_.find(port);
   std::uint8_t value = stored != ports_.end() ? stored->second : 0;
   const auto flagCard = std::find_if(cards_.begin(), cards_.end(), [&](const Card& card) {
-    return card.IsWatchdog() && port == card.Settings().base + 4;
+    return card.IsWatchdog() && port == card.Settings().base + driver::kWatchdogFlagOffset;
   });
   if (flagCard != cards_.end()) {
     value = static_cast<std::uint8_t>((value & ~1U) | flagCard->RunningFlag());

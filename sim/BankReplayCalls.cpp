@@ -5,10 +5,13 @@
 // cards. The other operations take their recorded answers through Recorded<Operation>.
 
 #include <chrono>
-#include <fstream>
+#include <optional>
 #include <thread>
 
 #include "driver/Errors.h"
+#include "files/OutputFile.h"
+#include "files/SystemText.h"
+#include "sim/files/BankFile.h"
 
 namespace cardsim {
 
@@ -71,8 +74,8 @@ std::vector<std::string> Bank::DescribeReplay() {
 
 void Bank::WriteReplayReport() {
   // Read at the end: nothing in the bank or its callers sets the environment.
-  const char* path = std::getenv("CARDSIM_REPLAY_REPORT");  // NOLINT(concurrency-mt-unsafe)
-  if (path == nullptr) return;
+  const std::optional<std::string> path = files::Variable(kReplayReportVariable);
+  if (!path) return;
   // On Windows the other threads are gone by now; one may have left the mutex held.
   std::unique_lock<threading::Mutex> held(mutex_, std::defer_lock);
   const auto deadline = std::chrono::steady_clock::now() + kReportPatience;
@@ -81,8 +84,12 @@ void Bank::WriteReplayReport() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (!replay_) return;
-  std::ofstream report(path, std::ios::binary | std::ios::trunc);
-  for (const std::string& line : replay_->Describe(clock_.NowUs(), true)) report << line << '\n';
+  std::string text;
+  for (const std::string& line : replay_->Describe(clock_.NowUs(), true)) text += line + '\n';
+  // Made whole beside its name and renamed into place: a link planted at the name is replaced,
+  // never written through. Nobody is left at the process's end to hear of a failure.
+  files::OutputFile report = files::OutputFile::Create(*path);
+  if (report.IsOpen() && report.Write(text)) report.PutInPlace();
 }
 
 }  // namespace cardsim

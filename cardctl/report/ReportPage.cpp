@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "cardctl/report/Embedded.h"
-#include "sim/Words.h"
+#include "sim/files/Words.h"
 
 namespace {
 

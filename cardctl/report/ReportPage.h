@@ -6,6 +6,6 @@
 
 #include <string>
 
-#include "sim/replay/SessionReport.h"
+#include "sim/files/SessionReport.h"
 
 std::string ReportPage(const std::string& path, const cardsim::replay::SessionReport& report);

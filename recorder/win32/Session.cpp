@@ -21,6 +21,8 @@ namespace {
 std::atomic<Session*> made{nullptr};
 
 constexpr const wchar_t* kFileNames[] = {L"TALWDM.dll", L"KEVRA32.dll"};
+// The recording's last calls are written as the panel ends.
+constexpr const char* kCloseFirst = "Close IrqPanel before you send the file.";
 
 // The writer thread and the box's thread run in this module: it stays loaded for as long as
 // the process lives.
@@ -96,7 +98,7 @@ Session::Session() {
                         "\r\nThe recording up to then is in\r\n" + where,
                     true);
         });
-    told = "IrqPanel is recording this session to\r\n" + where;
+    told = "IrqPanel is recording this session to\r\n" + where + "\r\n" + kCloseFirst;
   }
 
   for (int library = 0; library < 2; ++library) {

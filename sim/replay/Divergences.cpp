@@ -1,6 +1,6 @@
 #include "sim/replay/Divergences.h"
 
-#include "sim/replay/RecordingSummary.h"
+#include "sim/files/RecordingSummary.h"
 
 namespace cardsim::replay {
 

@@ -6,9 +6,11 @@
 #include <iterator>
 #include <utility>
 
+#include "driver/CardPorts.h"
 #include "driver/Errors.h"
-#include "sim/Words.h"
-#include "sim/replay/RecordingSummary.h"
+#include "sim/files/PanelsOwnCalls.h"
+#include "sim/files/RecordingSummary.h"
+#include "sim/files/Words.h"
 
 namespace cardsim::replay {
 
@@ -16,8 +18,6 @@ namespace {
 
 // A long replay that keeps diverging shows its first kinds of divergence and counts the rest.
 constexpr std::size_t kMostDivergences = 100;
-// The ports of a card: its base and the fifteen after it.
-constexpr std::uint32_t kCardPorts = 16;
 
 // The kinds of divergence, each counted apart on each card and operation.
 enum What : int {
@@ -84,11 +84,6 @@ bool IsAborted(const Call& wait) { return wait.result == 0 && wait.lastError == 
 // A failed wait ends the panel's worker, so its thread's next call is a new worker's first.
 bool EndsWorker(const Call& call) { return call.IsWait() && call.result == 0; }
 
-// Calls the panel makes on its own, from its timers and refreshes: never a person's cause.
-bool IsPanelsOwn(const Call& call) {
-  return IsPort(call.operation) || Is<driver::operations::WDGPet>(call);
-}
-
 // How a recorded wait ended, as "returned with an interrupt".
 std::string Ending(const Call& wait) {
   if (wait.result != 0) {
@@ -148,7 +143,7 @@ void Replay::FindCauses() {
   for (const Call* call : all) {
     bool cause = false;
     if (call->thread == window) {
-      cause = !IsPanelsOwn(*call);
+      cause = !IsPanelsOwn(call->operation);
     } else {
       const auto [last, first] = lastOfThread.try_emplace(call->thread, call);
       cause = first || EndsWorker(*last->second);
@@ -423,7 +418,7 @@ std::string Replay::SinceStart(std::int64_t nowUs) const { return Seconds(nowUs 
 
 std::int64_t Replay::CardOfPort(std::int64_t port) const {
   for (std::size_t card = 0; card < bases_.size(); ++card) {
-    if (bases_[card] != 0 && port >= bases_[card] && port < bases_[card] + kCardPorts)
+    if (bases_[card] != 0 && port >= bases_[card] && port < bases_[card] + driver::kCardPortCount)
       return static_cast<std::int64_t>(card);
   }
   return -1;

@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
-#include "sim/Scenario.h"
+#include "sim/files/RecordingModel.h"
+#include "sim/files/Scenario.h"
 #include "sim/replay/Divergences.h"
-#include "sim/replay/Recording.h"
 #include "sim/replay/Timeline.h"
 
 namespace cardsim::replay {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
-#include "sim/Scenario.h"
-#include "sim/replay/Recording.h"
+#include "sim/files/RecordingModel.h"
+#include "sim/files/Scenario.h"
 
 namespace cardsim::replay {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/replay/SessionReport.h"
-#include "sim/replay/TimeBuckets.h"
+#include "sim/files/SessionReport.h"
+#include "sim/files/TimeBuckets.h"
 #include "tests/unit/sim/RecordingText.h"
 
 namespace {

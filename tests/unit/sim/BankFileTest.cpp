@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/BankFile.h"
-#include "sim/FileText.h"
+#include "sim/files/BankFile.h"
+#include "sim/files/FileText.h"
 
 namespace {
 
@@ -148,15 +148,14 @@ TEST_F(BankFileTest, AFileIsJudgedByWhatItHoldsAndRefusedUnderTheOtherKindsVaria
 TEST_F(BankFileTest, TheEnvironmentNamesOneFileOrTheDemo) {
   const std::string scenario = Write("named.toml", kScenario);
   const std::string recording = Write("named.jsonl", kRecording);
-  EXPECT_FALSE(cardsim::LoadNamedFile(nullptr, nullptr)) << "the demo";
-  EXPECT_EQ(cardsim::LoadNamedFile(scenario.c_str(), nullptr)->loaded.error, "");
-  EXPECT_EQ(cardsim::LoadNamedFile(nullptr, recording.c_str())->loaded.error, "");
-  EXPECT_EQ(cardsim::LoadNamedFile(recording.c_str(), nullptr)->loaded.error,
+  EXPECT_FALSE(cardsim::LoadNamedFile(std::nullopt, std::nullopt)) << "the demo";
+  EXPECT_EQ(cardsim::LoadNamedFile(scenario, std::nullopt)->loaded.error, "");
+  EXPECT_EQ(cardsim::LoadNamedFile(std::nullopt, recording)->loaded.error, "");
+  EXPECT_EQ(cardsim::LoadNamedFile(recording, std::nullopt)->loaded.error,
             recording + ": a recording, not a scenario; name it in CARDSIM_REPLAY");
-  EXPECT_EQ(cardsim::LoadNamedFile(nullptr, scenario.c_str())->loaded.error,
+  EXPECT_EQ(cardsim::LoadNamedFile(std::nullopt, scenario)->loaded.error,
             scenario + ": a scenario, not a recording; name it in CARDSIM_SCENARIO");
-  const std::optional<cardsim::LoadedFile> both =
-      cardsim::LoadNamedFile(scenario.c_str(), recording.c_str());
+  const std::optional<cardsim::LoadedFile> both = cardsim::LoadNamedFile(scenario, recording);
   EXPECT_EQ(both->loaded.error,
             "CARDSIM_SCENARIO and CARDSIM_REPLAY are both set; a bank takes one of them");
   EXPECT_TRUE(both->loaded.scenario.cards.empty());

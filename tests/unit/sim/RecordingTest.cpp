@@ -9,8 +9,9 @@
 
 #include "sim/Bank.h"
 #include "sim/CardSimControl.h"
-#include "sim/Scenario.h"
-#include "sim/replay/Recording.h"
+#include "sim/files/RecordingModel.h"
+#include "sim/files/ReplayScenario.h"
+#include "sim/files/Scenario.h"
 #include "tests/unit/sim/RecordingText.h"
 
 namespace {

@@ -73,6 +73,7 @@ class HostileFiles {
   HostileFiles() {
     cases_ = {
         {"Z:\\dev\\zero", kNotAFile},
+        {TempFolder(), kNotAFile},
         // A link to a device, made by the build (tests/window/cardctl/CMakeLists.txt).
         {HOSTILE_DEVICE_LINK, kNotAFile},
         {Made("large.jsonl", "", (LONGLONG{5} << 30)).Path(),

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "sim/BankFile.h"
-#include "sim/replay/Recording.h"
+#include "sim/files/BankFile.h"
+#include "sim/files/RecordingModel.h"
 #include "tests/window/cardctl/CardctlRun.h"
 #include "tests/window/panel/Program.h"
 #include "tests/window/recorder/DriverTable.h"
@@ -56,7 +56,7 @@ TEST(RecorderLimit, ReachedItEndsTheRecordingWithItsNoteAndABox) {
   EXPECT_EQ(said.rfind(path + ":" + std::to_string(lines) + ": note at ", 0), 0U) << check.out;
   EXPECT_TRUE(said.ends_with(": recording ended: the file reached its limit of 1 MB\n"))
       << check.out;
-  const std::optional<cardsim::LoadedFile> bank = cardsim::LoadNamedFile(nullptr, path.c_str());
+  const std::optional<cardsim::LoadedFile> bank = cardsim::LoadNamedFile(std::nullopt, path);
   ASSERT_TRUE(bank.has_value());
   EXPECT_EQ(bank->loaded.error, "");
   const auto& recorded = bank->loaded.scenario.replay.recording;
@@ -72,13 +72,17 @@ TEST(RecorderLimit, ReachedItEndsTheRecordingWithItsNoteAndABox) {
        ++attempt) {
     Sleep(10);
   }
+  // Where it can be read, though its lines are longer than the first box's.
+  const std::size_t stopped = BoxText(box).find(L"IrqPanel's recorder stopped");
+  ASSERT_NE(stopped, std::wstring::npos);
+  EXPECT_TRUE(ShowsFrom(box, stopped));
   const auto text = CloseRecorderBox();
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(text->rfind(L"IrqPanel is recording this session to\r\n" + recording, 0), 0U);
-  EXPECT_NE(text->find(L"\r\n\r\nIrqPanel's recorder stopped recording: the file reached its "
-                       L"limit of 1 MB\r\nThe recording up to then is in\r\n" +
-                       recording),
-            std::wstring::npos);
+  EXPECT_EQ(text->substr(stopped),
+            L"IrqPanel's recorder stopped recording: the file reached its "
+            L"limit of 1 MB\r\nThe recording up to then is in\r\n" +
+                recording);
 }
 
 }  // namespace
