@@ -2,12 +2,12 @@
 
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <optional>
 
 #include "cardctl/PrintLine.h"
 #include "cardctl/report/ReportPage.h"
 #include "files/OutputFile.h"
+#include "files/SameFile.h"
 #include "sim/files/RecordingCut.h"
 #include "sim/files/RecordingSummary.h"
 #include "sim/files/SessionReport.h"
@@ -58,11 +58,7 @@ bool Cut(const std::string& path, const std::string& from, const std::string& to
 }
 
 bool WriteReport(const std::string& path, const std::string& out) {
-  const auto utf8 = [](const std::string& text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-  };
-  std::error_code error;
-  if (std::filesystem::equivalent(utf8(path), utf8(out), error)) {
+  if (files::IsSameFile(path, out)) {
     Print(Stream::Error, out + ": is the recording itself; name another file");
     return false;
   }
