@@ -17,10 +17,9 @@ namespace {
 namespace operations = driver::operations;
 
 // Where QueryCardInfo's outputs stand among its parameters.
-constexpr std::size_t kDeviceIdParameter = 1;
-constexpr std::size_t kBaseParameter = 2;
-static_assert(operations::QueryCardInfo::kParameters[kDeviceIdParameter].name == "deviceId");
-static_assert(operations::QueryCardInfo::kParameters[kBaseParameter].name == "base");
+constexpr std::size_t kDeviceIdParameter =
+    driver::ParameterIndex<operations::QueryCardInfo>("deviceId");
+constexpr std::size_t kBaseParameter = driver::ParameterIndex<operations::QueryCardInfo>("base");
 
 std::optional<std::int32_t> CardArgument(const recording::Event& event) {
   const auto& parameters = event.operation->parameters;
