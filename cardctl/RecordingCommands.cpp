@@ -5,8 +5,13 @@
 #include <optional>
 
 #include "cardctl/PrintLine.h"
+#include "cardctl/report/ReportPage.h"
+#include "files/OutputFile.h"
+#include "files/SameFile.h"
 #include "sim/files/RecordingCut.h"
 #include "sim/files/RecordingSummary.h"
+#include "sim/files/SessionReport.h"
+#include "sim/files/Words.h"
 
 namespace {
 
@@ -49,6 +54,29 @@ bool Cut(const std::string& path, const std::string& from, const std::string& to
     return false;
   }
   Print(Stream::Out, cut.said);
+  return true;
+}
+
+bool WriteReport(const std::string& path, const std::string& out) {
+  if (files::IsSameFile(path, out)) {
+    Print(Stream::Error, out + ": is the recording itself; name another file");
+    return false;
+  }
+  const cardsim::replay::ReadReport read = cardsim::replay::ReadSessionReport(path);
+  if (!read.error.empty()) {
+    Print(Stream::Error, read.error);
+    return false;
+  }
+  const std::string page = ReportPage(path, read.report);
+  files::OutputFile file = files::OutputFile::Create(out);
+  if (!file.IsOpen() || !file.Write(page) || !file.PutInPlace()) {
+    Print(Stream::Error, file.Problem());
+    return false;
+  }
+  Print(Stream::Out, out + ": the report of " +
+                         cardsim::Plural(read.report.cards.size(), "card", "cards") + " over " +
+                         cardsim::replay::Seconds(read.report.endUs) + ", " +
+                         std::to_string(page.size() / 1024) + " KiB");
   return true;
 }
 

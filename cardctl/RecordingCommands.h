@@ -12,6 +12,8 @@ bool Summarize(const std::string& path);
 // `cardctl cut FILE FROM TO OUT`, FROM and TO in seconds from the recording's start.
 bool Cut(const std::string& path, const std::string& from, const std::string& to,
          const std::string& out);
+// `cardctl report FILE OUT`: a page of plots of the recording, OUT an HTML file.
+bool WriteReport(const std::string& path, const std::string& out);
 // What `cardctl check` says of a recording besides its first line: the reader's warnings and the
 // recorder's notes.
 void PrintWarningsAndNotes(const std::string& path, const cardsim::replay::Recording& recording);

@@ -10,6 +10,7 @@
 //                                    bank would: a file of the other kind, or both set, is refused
 //   cardctl summary FILE             what a recording holds, per card and per operation
 //   cardctl cut FILE FROM TO OUT     a recording of the seconds FROM to TO, with the discovery
+//   cardctl report FILE OUT.html     a page of plots of the recording, for any browser, offline
 //
 // Exit code 0: done; 1: the bank refused the command or carried it out only in part (fewer
 // interrupts taken than asked, inputs no wait took), the replay has divergences or the bank
@@ -48,7 +49,8 @@ constexpr const char* kUsage =
     "the commands)\n"
     "       cardctl check [FILE]  (without FILE: what CARDSIM_SCENARIO or CARDSIM_REPLAY names)\n"
     "       cardctl summary FILE\n"
-    "       cardctl cut FILE FROM TO OUT";
+    "       cardctl cut FILE FROM TO OUT\n"
+    "       cardctl report FILE OUT.html";
 
 std::string Summary(const cardsim::replay::Recording& recording) {
   const std::size_t events =
@@ -131,6 +133,10 @@ int CutOf(const std::vector<std::string>& args) {
   return Cut(args[0], args[1], args[2], args[3]) ? kDone : kRefused;
 }
 
+int ReportOf(const std::vector<std::string>& args) {
+  return WriteReport(args[0], args[1]) ? kDone : kRefused;
+}
+
 constexpr LocalCommand kLocalCommands[] = {
     {{"check", "[FILE]",
       "what FILE holds and which variable names it to the bank, or its problem; without FILE, "
@@ -144,6 +150,11 @@ constexpr LocalCommand kLocalCommands[] = {
      4,
      4,
      &CutOf},
+    {{"report", "FILE OUT.html",
+      "a page of plots of a recording into OUT.html, for any browser, offline"},
+     2,
+     2,
+     &ReportOf},
 };
 
 int Run(const std::vector<std::string>& args) {

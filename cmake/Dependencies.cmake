@@ -32,3 +32,8 @@ include(GoogleTest)
 if(NOT WIN32)
   find_package(benchmark REQUIRED)
 endif()
+
+# dygraphs (libjs-dygraphs), the charting library of cardctl's report, inlined into each page
+# it writes, so the page needs nothing beside it.
+find_path(DYGRAPHS_FOLDER dygraph.min.js PATHS /usr/share/javascript/dygraphs
+          NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH REQUIRED)

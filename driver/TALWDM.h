@@ -13,8 +13,7 @@ std::uint32_t DRIVER_CALL GetNumCards(void);
 
 // nameSize: the buffer size in, the name length with its terminator out.
 std::uint32_t DRIVER_CALL QueryCardInfo(std::int32_t card, std::uint32_t* deviceId,
-                                        std::uint32_t* base, std::uint32_t* nameSize,
-                                        char* name);
+                                        std::uint32_t* base, std::uint32_t* nameSize, char* name);
 
 // Blocks until the card interrupts (nonzero); zero with the thread's last error set otherwise.
 std::uint32_t DRIVER_CALL WaitForIRQ(std::int32_t card);

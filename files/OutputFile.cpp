@@ -28,9 +28,9 @@ namespace {
 
 const auto kClosed = INVALID_HANDLE_VALUE;
 
-// Read, write, delete and set who may: no running it (which Wine would map to the Unix
-// execute bits).
-// NOLINTNEXTLINE(misc-redundant-expression): the system's read and write rights share bits
+// Read (reading who may among it), write, delete and set who may: no running it (which Wine
+// would map to the Unix execute bits). Both generic rights hold READ_CONTROL and SYNCHRONIZE.
+// NOLINTNEXTLINE(misc-redundant-expression)
 constexpr DWORD kUsersAccess = FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE | WRITE_DAC;
 
 // The process's user and a descriptor whose one entry gives that user alone access, inherited
@@ -100,7 +100,8 @@ unsigned long RenameByHandle(HANDLE file, const std::wstring& path, bool replace
   auto* rename = reinterpret_cast<RenameInformation*>(buffer.data());
   rename->replaceIfExists = replace ? TRUE : FALSE;
   rename->rootDirectory = nullptr;
-  rename->fileNameLength = static_cast<ULONG>(name.size()) * ULONG{sizeof(WCHAR)};
+  const std::size_t nameBytes = name.size() * sizeof(WCHAR);
+  rename->fileNameLength = static_cast<ULONG>(nameBytes);
   name.copy(rename->fileName, name.size());
   IoStatus io{};
   const LONG status =

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/GapHistogram.h"
+#include "sim/files/GapHistogram.h"
 
 namespace cardsim {
 

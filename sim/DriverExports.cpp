@@ -4,7 +4,6 @@
 // cardsim.dll.
 
 #include "driver/Operations.h"
-
 #include "sim/Bank.h"
 
 #define CARDSIM_EXPORT(library, operation, result, call, ...)             \

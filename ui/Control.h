@@ -13,7 +13,17 @@
 
 namespace ui {
 
-enum class ControlKind { Form, Panel, GroupBox, Button, Label, ComboBox, Memo, RadioButton, CheckBox };
+enum class ControlKind {
+  Form,
+  Panel,
+  GroupBox,
+  Button,
+  Label,
+  ComboBox,
+  Memo,
+  RadioButton,
+  CheckBox
+};
 
 class Container;
 

@@ -33,7 +33,6 @@ class Form : public Container {
   static void CloseHandOff();
 
  private:
-
   bool created_ = false;
   bool closed_ = false;
 };

@@ -1,13 +1,13 @@
 #include "sim/files/RecordingCut.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <vector>
 
 #include "driver/Operations.h"
 #include "files/InputFile.h"
 #include "files/OutputFile.h"
+#include "files/SameFile.h"
 #include "sim/files/RecordingModel.h"
 #include "sim/files/RecordingReader.h"
 #include "sim/files/RecordingSummary.h"
@@ -67,11 +67,7 @@ std::string CopyLines(files::InputFile& from, const std::vector<std::uint32_t>& 
 
 CutRecording CutRecordingFile(const std::string& path, std::int64_t fromUs, std::int64_t toUs,
                               const std::string& out) {
-  const auto utf8 = [](const std::string& text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-  };
-  std::error_code error;
-  if (std::filesystem::equivalent(utf8(path), utf8(out), error))
+  if (files::IsSameFile(path, out))
     return {{}, out + ": is the recording itself; name another file"};
 
   std::string problem;

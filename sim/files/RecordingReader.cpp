@@ -154,7 +154,9 @@ void ReadHeader(LineFields& fields, RecordingHeader& header) {
   }
   header.started = fields.Text(kStarted);
   for (const std::string_view name : kFields) {
-    if (name == kFormat || name == kVersion || name == kStarted || !fields.Has(name)) continue;
+    if (name == kFormat || name == kVersion || !fields.Has(name)) continue;
+    header.texts.emplace_back(name, name == kStarted ? header.started : fields.Text(name));
+    if (name == kStarted) continue;
     std::string* const kept = name == kClock     ? &header.clock
                               : name == kTalwdm  ? &header.talwdm
                               : name == kKevra32 ? &header.kevra32

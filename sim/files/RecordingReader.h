@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "files/InputFile.h"
@@ -21,6 +22,8 @@ struct RecordingHeader {
   std::string clock;
   std::string talwdm;  // the libraries' paths, UTF-8
   std::string kevra32;
+  // Every text field as written, in the format's order: for a person.
+  std::vector<std::pair<std::string, std::string>> texts;
 };
 
 struct PlacedNote {

@@ -8,6 +8,7 @@
 
 #include "driver/CardPorts.h"
 #include "driver/Errors.h"
+#include "sim/files/PanelsOwnCalls.h"
 #include "sim/files/RecordingSummary.h"
 #include "sim/files/Words.h"
 
@@ -83,11 +84,6 @@ bool IsAborted(const Call& wait) { return wait.result == 0 && wait.lastError == 
 // A failed wait ends the panel's worker, so its thread's next call is a new worker's first.
 bool EndsWorker(const Call& call) { return call.IsWait() && call.result == 0; }
 
-// Calls the panel makes on its own, from its timers and refreshes: never a person's cause.
-bool IsPanelsOwn(const Call& call) {
-  return IsPort(call.operation) || Is<driver::operations::WDGPet>(call);
-}
-
 // How a recorded wait ended, as "returned with an interrupt".
 std::string Ending(const Call& wait) {
   if (wait.result != 0) {
@@ -147,7 +143,7 @@ void Replay::FindCauses() {
   for (const Call* call : all) {
     bool cause = false;
     if (call->thread == window) {
-      cause = !IsPanelsOwn(*call);
+      cause = !IsPanelsOwn(call->operation);
     } else {
       const auto [last, first] = lastOfThread.try_emplace(call->thread, call);
       cause = first || EndsWorker(*last->second);

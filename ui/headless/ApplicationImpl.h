@@ -16,8 +16,8 @@ struct Application::Impl {
   // The live application, or null; timer peers may outlive it. Window thread only.
   static Application* current;
 
-  TimerSchedule timers;                              // window thread only
-  std::function<void(std::int64_t nowMs)> follow;    // window thread only
+  TimerSchedule timers;                            // window thread only
+  std::function<void(std::int64_t nowMs)> follow;  // window thread only
 
   // What wakes the window's thread: posted input, or a report handed over.
   threading::Mutex mutex;

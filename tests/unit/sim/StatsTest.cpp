@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/GapHistogram.h"
 #include "sim/control/Commands.h"
+#include "sim/files/GapHistogram.h"
 #include "sim/files/Scenario.h"
 #include "tests/unit/sim/SimTest.h"
 

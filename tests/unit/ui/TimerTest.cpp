@@ -82,7 +82,9 @@ TEST_P(TimerRules, TicksAsTheRulesSay) {
   EXPECT_EQ(ticks, sequence.ticks);
 }
 
-Step At(std::int64_t atMs, std::function<void(TimerRules&)> action) { return {atMs, std::move(action)}; }
+Step At(std::int64_t atMs, std::function<void(TimerRules&)> action) {
+  return {atMs, std::move(action)};
+}
 
 // Handler A, interval 1000, enabled.
 void StartA(TimerRules& t) {

@@ -31,9 +31,11 @@ MOST_DIFFERING = (WIDTH - LEFT) * HEIGHT // 100
 
 
 class Browser:
-    """Headless Chromium, driven over its remote-debugging pipe (fds 3 and 4)."""
+    """Headless Chromium, driven over its remote-debugging pipe (fds 3 and 4). What it tells
+    besides its answers (the page's requests, once Network.enable asked for them) is kept in
+    `events`."""
 
-    def __init__(self, url, profile):
+    def __init__(self, url, profile, width=WIDTH, height=HEIGHT):
         to_browser_r, self.to_browser = os.pipe()
         self.from_browser, from_browser_w = os.pipe()
 
@@ -53,12 +55,13 @@ class Browser:
         os.close(from_browser_w)
         self.next_id = 0
         self.pending = b""
+        self.events = []
         page = next(t for t in self.call("Target.getTargets")["targetInfos"] if t["type"] == "page")
         self.session = self.call("Target.attachToTarget",
                                  {"targetId": page["targetId"], "flatten": True})["sessionId"]
         # The page the size of the display, so noVNC shows it at its own scale.
         self.call("Emulation.setDeviceMetricsOverride",
-                  {"width": WIDTH, "height": HEIGHT, "deviceScaleFactor": 1, "mobile": False},
+                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False},
                   self.session)
         self.call("Page.navigate", {"url": url}, self.session)
 
@@ -77,6 +80,8 @@ class Browser:
                     if "error" in reply:
                         fail("%s: %s" % (method, reply["error"]))
                     return reply["result"]
+                if "method" in reply:
+                    self.events.append(reply)
             ready, _, _ = select.select([self.from_browser], [], [], 1)
             if ready:
                 chunk = os.read(self.from_browser, 1 << 20)

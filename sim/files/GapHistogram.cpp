@@ -1,4 +1,4 @@
-#include "sim/GapHistogram.h"
+#include "sim/files/GapHistogram.h"
 
 #include <algorithm>
 #include <bit>
@@ -45,6 +45,16 @@ std::int64_t GapHistogram::Quantile(double fraction) const {
     if (seen >= rank) return bucket + 1 == kBuckets ? worst_ : std::min(TopOf(bucket), worst_);
   }
   return worst_;
+}
+
+std::vector<GapHistogram::Bin> GapHistogram::Filled() const {
+  std::vector<Bin> bins;
+  for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
+    if (buckets_[bucket] == 0) continue;
+    const std::int64_t top = bucket + 1 == kBuckets ? worst_ : std::min(TopOf(bucket), worst_);
+    bins.push_back({top, buckets_[bucket]});
+  }
+  return bins;
 }
 
 }  // namespace cardsim

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace cardsim {
 
@@ -18,6 +19,13 @@ class GapHistogram {
   // worst; -1 when there are none.
   std::int64_t Quantile(double fraction) const;
   std::int64_t Worst() const { return count_ == 0 ? -1 : worst_; }
+
+  struct Bin {
+    std::int64_t topUs;  // the longest duration it holds, never above the worst
+    std::uint64_t count;
+  };
+  // The buckets that hold durations, shortest first.
+  std::vector<Bin> Filled() const;
 
  private:
   static constexpr int kExactBits = 6;  // 0..63 exactly
