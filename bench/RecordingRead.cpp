@@ -1,9 +1,11 @@
-// A timed run: how fast a long recording is read, and with how much memory. It writes a
-// recording of a flood (three cards' waits, one of change of state, and a port read now and
-// then) of about 200 MB, then runs itself again, once a measurement, so that each peak is the
-// reading's alone: `cardctl check FILE`'s load, and the replay's, as the bank loads the file
-// CARDSIM_REPLAY names. Prints each run's speed in MB a second and its peak memory against the
-// file's size. Natively and under Wine, about a minute.
+// A timed run: how fast a long recording is read, and with how much memory, at several lengths.
+// For each length it writes a recording of a flood (three cards' waits, one of change of state,
+// and a port read now and then) in a folder of its own, then runs itself again, once a
+// measurement, so that each peak is the reading's alone: `cardctl check FILE`'s reading through,
+// `cardctl summary FILE`'s, and the bank's start of a replay of the file CARDSIM_REPLAY names
+// (its first lines read, the window free to start). Prints each run's speed in MB a second (the
+// start: its seconds) and its peak memory. Natively and under Wine, a few minutes; the lengths
+// in MB may be given as arguments (4300: a recording past 4 GiB).
 
 #include <chrono>
 #include <cstdint>
@@ -12,9 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "sim/BankFile.h"
+#include "sim/replay/Recording.h"
+#include "sim/replay/RecordingSummary.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -26,8 +32,10 @@
 
 namespace {
 
-constexpr std::uintmax_t kFileBytes = 200'000'000;
-constexpr int kRuns = 3;
+constexpr int kRuns = 2;
+// The lengths tried by default, in MB: the same reading must be as fast, in the same room, at
+// each.
+constexpr std::uint64_t kDefaultLengthsMb[] = {100, 400, 1600};
 
 // The process's peak memory so far, in bytes: its resident set's on Linux, its working set's on
 // Windows.
@@ -43,7 +51,7 @@ double PeakBytes() {
 #endif
 }
 
-void WriteFlood(const std::string& path) {
+void WriteFlood(const std::string& path, std::uint64_t fileBytes) {
   std::ofstream file(path, std::ios::binary);
   file << R"({"format":"irqpanel-recording","version":1,"started":"2026-12-21T04:10:00.000Z",)"
           R"("clock":"us since start, monotonic high-resolution","TALWDM":"C:\\windows\\)"
@@ -59,7 +67,7 @@ void WriteFlood(const std::string& path) {
     file << R"({"op":"QueryCardInfo","thread":36,"call_us":13473,"return_us":13476,)" << query
          << "}\n";
   std::int64_t us = 20000;
-  for (std::uint64_t k = 0; file.tellp() < static_cast<std::streamoff>(kFileBytes); ++k) {
+  for (std::uint64_t k = 0; file.tellp() < static_cast<std::streamoff>(fileBytes); ++k) {
     const int card = static_cast<int>(k % 3);
     const auto times = [&] {
       file << R"(,"call_us":)" << us << R"(,"return_us":)"
@@ -87,7 +95,12 @@ int Measure(const std::string& what, const std::string& path) {
   const auto start = std::chrono::steady_clock::now();
   std::string problem;
   if (what == "check") {
-    problem = cardsim::LoadBankFile(path, std::nullopt).loaded.error;
+    const cardsim::LoadedFile file = cardsim::LoadBankFile(path, std::nullopt);
+    problem = file.loaded.error;
+    if (problem.empty())
+      problem = cardsim::replay::CountRecording(*file.loaded.scenario.replay.recording).lines.error;
+  } else if (what == "summary") {
+    problem = cardsim::replay::SummarizeRecordingFile(path).error;
   } else {
     problem = cardsim::LoadNamedFile(nullptr, path.c_str())->loaded.error;
   }
@@ -98,9 +111,13 @@ int Measure(const std::string& what, const std::string& path) {
     return EXIT_FAILURE;
   }
   const auto bytes = static_cast<double>(std::filesystem::file_size(path));
-  std::printf("%-5s %6.1f MB in %6.3f s: %6.1f MB/s, peak memory %6.1f MB, %.2f x the file\n",
-              what.c_str(), bytes / 1e6, seconds, bytes / 1e6 / seconds, PeakBytes() / 1e6,
-              PeakBytes() / bytes);
+  if (what == "start") {
+    std::printf("%-7s %7.1f MB in %6.3f s, peak memory %6.1f MB\n", what.c_str(), bytes / 1e6,
+                seconds, PeakBytes() / 1e6);
+  } else {
+    std::printf("%-7s %7.1f MB in %6.3f s: %6.1f MB/s, peak memory %6.1f MB\n", what.c_str(),
+                bytes / 1e6, seconds, bytes / 1e6 / seconds, PeakBytes() / 1e6);
+  }
   std::fflush(stdout);
   return EXIT_SUCCESS;
 }
@@ -108,21 +125,34 @@ int Measure(const std::string& what, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3) return Measure(argv[1], argv[2]);
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "recording-read-bench.jsonl").string();
-  WriteFlood(path);
-  int failed = 0;
-  for (int run = 0; run < kRuns; ++run) {
-    for (const char* what : {"check", "load"}) {
-      std::string command = std::string("\"") + argv[0] + "\" " + what + " \"" + path + "\"";
-#ifdef _WIN32
-      command = "\"" + command + "\"";  // cmd.exe takes the outer quotes off
-#endif
-      // NOLINTNEXTLINE(cert-env33-c,concurrency-mt-unsafe): this program again, on one thread
-      failed += std::system(command.c_str()) != 0;
-    }
+  if (argc == 3 && std::string(argv[1]).find_first_not_of("0123456789") != std::string::npos)
+    return Measure(argv[1], argv[2]);
+  std::vector<std::uint64_t> lengthsMb(std::begin(kDefaultLengthsMb), std::end(kDefaultLengthsMb));
+  if (argc > 1) {
+    lengthsMb.clear();
+    for (int arg = 1; arg < argc; ++arg) lengthsMb.push_back(std::stoull(argv[arg]));
   }
-  std::filesystem::remove(path);
+  // A folder of this run's own: another run's files never mix with these.
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() /
+      ("recording-read-" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directory(folder);
+  int failed = 0;
+  for (const std::uint64_t megabytes : lengthsMb) {
+    const std::string path = (folder / "flood.jsonl").string();
+    WriteFlood(path, megabytes * 1'000'000);
+    for (int run = 0; run < kRuns; ++run) {
+      for (const char* what : {"check", "summary", "start"}) {
+        std::string command = std::string("\"") + argv[0] + "\" " + what + " \"" + path + "\"";
+#ifdef _WIN32
+        command = "\"" + command + "\"";  // cmd.exe takes the outer quotes off
+#endif
+        // NOLINTNEXTLINE(cert-env33-c,concurrency-mt-unsafe): this program again, on one thread
+        failed += std::system(command.c_str()) != 0;
+      }
+    }
+    std::filesystem::remove(path);
+  }
+  std::filesystem::remove(folder);
   return failed == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }

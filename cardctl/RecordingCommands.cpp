@@ -52,8 +52,7 @@ bool Cut(const std::string& path, const std::string& from, const std::string& to
   return true;
 }
 
-void PrintWarningsAndNotes(const std::string& path, const cardsim::replay::Recording& recording) {
-  for (const std::string& warning : recording.warnings) Print(stdout, warning);
-  for (const std::string& note : cardsim::replay::NoteLines(path, recording.notes))
-    Print(stdout, note);
+void PrintWarningsAndNotes(const std::string& path, const cardsim::replay::RecordingLines& read) {
+  for (const std::string& warning : read.warnings) Print(stdout, warning);
+  for (const std::string& note : cardsim::replay::NoteLines(path, read.notes)) Print(stdout, note);
 }

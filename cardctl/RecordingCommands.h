@@ -14,4 +14,4 @@ bool Cut(const std::string& path, const std::string& from, const std::string& to
          const std::string& out);
 // What `cardctl check` says of a recording besides its first line: the reader's warnings and the
 // recorder's notes.
-void PrintWarningsAndNotes(const std::string& path, const cardsim::replay::Recording& recording);
+void PrintWarningsAndNotes(const std::string& path, const cardsim::replay::RecordingLines& read);

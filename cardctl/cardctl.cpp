@@ -20,9 +20,10 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,20 +54,29 @@ constexpr const char* kUsage =
     "       cardctl summary FILE\n"
     "       cardctl cut FILE FROM TO OUT\n";
 
-std::string Summary(const cardsim::replay::Recording& recording) {
-  const std::size_t events =
-      std::accumulate(recording.cards.begin(), recording.cards.end(), std::size_t{0},
-                      [](std::size_t sum, const cardsim::replay::RecordedCard& card) {
-                        return sum + card.events.size();
-                      });
+std::string Summary(const cardsim::replay::Recording& recording,
+                    const cardsim::replay::RecordingTotals& totals) {
   char length[32];
-  std::snprintf(length, sizeof length, "%.3f s", static_cast<double>(recording.lengthUs) / 1e6);
-  return "a recording of " + Plural(recording.cards.size(), "card", "cards") + ", " +
-         Plural(recording.calls.size(), "call", "calls") + " of the window and " +
-         Plural(events, "event", "events") + " of the cards over " + length;
+  std::snprintf(length, sizeof length, "%.3f s", static_cast<double>(totals.lengthUs) / 1e6);
+  return "a recording of " + Plural(recording.cardCount, "card", "cards") + ", " +
+         Plural(totals.calls, "call", "calls") + " of the window and " +
+         Plural(totals.events, "event", "events") + " of the cards over " + length;
 }
 
-// What a loaded file holds, and the variable that names it to the bank.
+// How far a long recording's reading is, on standard error once a second.
+cardsim::replay::ReadSoFar ToldOnceASecond(const std::string& path) {
+  return [path, next = std::chrono::steady_clock::now() + std::chrono::seconds(1)](
+             std::uint64_t read, std::uint64_t size) mutable {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next || read == size) return;
+    next = now + std::chrono::seconds(1);
+    Print(stderr, path + ": reading the recording, " + std::to_string(read >> 20) + " of " +
+                      std::to_string(size >> 20) + " MiB");
+  };
+}
+
+// What a loaded file holds, and the variable that names it to the bank. A recording is read
+// through to its end.
 int Report(const std::string& path, const cardsim::LoadedFile& file) {
   if (!file.loaded.error.empty()) {
     Print(stderr, file.loaded.error);
@@ -75,13 +85,19 @@ int Report(const std::string& path, const cardsim::LoadedFile& file) {
   const cardsim::Scenario& scenario = file.loaded.scenario;
   const auto& recording = scenario.replay.recording;
   std::string holds = "a scenario of " + Plural(scenario.cards.size(), "card", "cards");
+  cardsim::replay::RecordingTotals totals;
   if (recording) {
+    totals = cardsim::replay::CountRecording(*recording, ToldOnceASecond(path));
+    if (!totals.lines.error.empty()) {
+      Print(stderr, totals.lines.error);
+      return kRefused;
+    }
     holds = file.kind == cardsim::FileKind::Recording
-                ? Summary(*recording)
-                : holds + " that replays " + Summary(*recording);
+                ? Summary(*recording, totals)
+                : holds + " that replays " + Summary(*recording, totals);
   }
   Print(stdout, path + ": " + holds + ", for " + cardsim::VariableOf(file.kind));
-  if (recording) PrintWarningsAndNotes(path, *recording);
+  if (recording) PrintWarningsAndNotes(path, totals.lines);
   return kDone;
 }
 

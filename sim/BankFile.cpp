@@ -1,5 +1,6 @@
 #include "sim/BankFile.h"
 
+#include <cstdio>
 #include <new>
 #include <utility>
 
@@ -32,18 +33,27 @@ const char* VariableOf(FileKind kind) {
 LoadedFile LoadBankFile(const std::string& path, std::optional<FileKind> expected) {
   const FileKind named = expected.value_or(FileKind::Scenario);
   try {
-    FileText file = ReadFileText(path);
-    if (!file.text) return Refused(named, file.problem);
-    const FileKind kind = KindOfText(*file.text);
+    OpenedFile opened = OpenRegularFile(path);
+    if (!opened.file) return Refused(named, opened.problem);
+    // Judged by its first line, then read from its start.
+    std::string first(kMostLineBytes + 1, '\0');
+    first.resize(std::fread(first.data(), 1, first.size(), opened.file.get()));
+    const FileKind kind = KindOfText(first);
+    if (std::fseek(opened.file.get(), 0, SEEK_SET) != 0)
+      return Refused(named, path + ": cannot read the file from its start");
     if (expected && kind != *expected) {
       return Refused(*expected, path + ": " + Named(kind) + ", not " + Named(*expected) +
                                     "; name it in " + VariableOf(kind));
     }
-    if (kind == FileKind::Scenario) return {kind, ParseScenario(*file.text, path)};
-    // A recording is read again a piece at a time, its text let go first: the replay's model
-    // alone is as large as the file (docs/performance.md).
-    file = {};
-    return {kind, ReadReplayFile(path, {})};
+    if (kind == FileKind::Recording) {
+      return {kind,
+              ReplayingScenario(replay::ReadRecording(
+                                    replay::FileSource(std::move(opened.file), opened.size), path),
+                                {})};
+    }
+    const FileText file = ReadFileText(opened, path);
+    if (!file.text) return Refused(named, file.problem);
+    return {kind, ParseScenario(*file.text, path)};
   } catch (const std::bad_alloc&) {
     return Refused(named, OutOfMemory(path));
   }

@@ -35,10 +35,6 @@ std::FILE* Open(const std::string& path) {
 }
 #endif
 
-struct Closer {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 std::string Sized(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 // Reads `file` into `text`, stopping at the first line longer than kMostLineBytes or at
@@ -51,7 +47,7 @@ std::string ReadBounded(std::FILE* file, const std::string& path, std::string& t
   while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
     if (text.size() + got > kMostFileBytes) {
       return path + ": the file is too large: more than " + Sized(kMostFileBytes) +
-             ", the most a scenario or a recording holds";
+             ", the most a scenario holds";
     }
     for (std::size_t at = 0; at < got;) {
       const void* end = std::memchr(chunk + at, '\n', got - at);
@@ -82,26 +78,41 @@ std::string OutOfMemory(const std::string& path) {
   return path + ": the file is too large: there is not memory enough to load it";
 }
 
-FileText ReadFileText(const std::string& path) {
-  const auto problem = [](std::string text) { return FileText{{}, std::move(text)}; };
-  const std::unique_ptr<std::FILE, Closer> file(Open(path));
-  if (!file) {
-    return problem(path + ": cannot read the file (" +
-                   std::error_code(errno, std::generic_category()).message() + ")");
+OpenedFile OpenRegularFile(const std::string& path) {
+  OpenedFile opened;
+  opened.file.reset(Open(path));
+  if (!opened.file) {
+    opened.problem = path + ": cannot read the file (" +
+                     std::error_code(errno, std::generic_category()).message() + ")";
+    return opened;
   }
   Status status{};
-  if (StatusOf(file.get(), status) != 0 || !S_ISREG(status.st_mode)) {
-    return problem(path + ": not a regular file; a scenario or a recording is a file, never a " +
-                   "device, a folder or a pipe");
+  if (StatusOf(opened.file.get(), status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
+    opened.file.reset();
+    opened.problem = path + ": not a regular file; a scenario or a recording is a file, never a " +
+                     "device, a folder or a pipe";
+    return opened;
   }
-  if (status.st_size < 0 || static_cast<unsigned long long>(status.st_size) > kMostFileBytes) {
-    return problem(path + ": the file is too large: " + std::to_string(status.st_size) +
-                   " bytes; a scenario or a recording holds at most " + Sized(kMostFileBytes));
+  opened.size = static_cast<std::uint64_t>(status.st_size);
+  return opened;
+}
+
+FileText ReadFileText(const std::string& path) {
+  OpenedFile opened = OpenRegularFile(path);
+  if (!opened.file) return {{}, std::move(opened.problem)};
+  return ReadFileText(opened, path);
+}
+
+FileText ReadFileText(OpenedFile& opened, const std::string& path) {
+  const auto problem = [](std::string text) { return FileText{{}, std::move(text)}; };
+  if (opened.size > kMostFileBytes) {
+    return problem(path + ": the file is too large: " + std::to_string(opened.size) +
+                   " bytes; a scenario holds at most " + Sized(kMostFileBytes));
   }
   try {
     std::string text;
-    text.reserve(static_cast<std::size_t>(status.st_size));
-    std::string refused = ReadBounded(file.get(), path, text);
+    text.reserve(static_cast<std::size_t>(opened.size));
+    std::string refused = ReadBounded(opened.file.get(), path, text);
     if (!refused.empty()) return problem(std::move(refused));
     return {std::move(text), {}};
   } catch (const std::bad_alloc&) {

@@ -31,7 +31,8 @@ struct CardSettings {
 
 namespace replay {
 struct Recording;
-}
+struct LoadedRecording;
+}  // namespace replay
 
 // A recorded session the bank replays; the scenario's cards are the recording's.
 // How a replay times what the cards did. Calls: each wait returns as its recorded counterpart
@@ -66,6 +67,8 @@ LoadedScenario ReadScenarioFile(const std::string& path);
 LoadedScenario ParseReplay(std::string_view text, std::string_view sourceName,
                            ReplaySettings settings);
 LoadedScenario ReadReplayFile(const std::string& path, ReplaySettings settings);
+// The same from a recording read.
+LoadedScenario ReplayingScenario(replay::LoadedRecording read, ReplaySettings settings);
 
 // The built-in bank: one card of each kind, with live generators.
 Scenario DemoScenario();

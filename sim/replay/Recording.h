@@ -1,12 +1,14 @@
 #pragma once
 
-// A recording of a session with the driver, as replay needs it: every call in the order it was
-// made, each card's waits apart, and each card's events on its own timeline. Times are
-// microseconds from the recording's start.
+// A recording of a session with the driver, as replay needs it: its calls as the replay keeps
+// them, each card's events for clock timing, and what the recording's first lines say. Times
+// are microseconds from the recording's start.
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,19 +75,26 @@ struct Event {
   std::uint32_t line = 0;
 };
 
-struct RecordedCard {
-  std::vector<Call> waits;    // in the order they were made
-  std::vector<Event> events;  // in time order
-};
+// Whether an operation is one of the panel's discovery: GetNumCards, QueryCardInfo, WDGInit and
+// the port probe's InPortB.
+bool IsDiscovery(const driver::Description& operation);
 
+// The call a recorded event is, as the replay keeps it.
+Call CallOf(const recording::Event& event, std::uint32_t line);
+// The event a recorded wait's return is for clock timing; none for a wait aborted or refused.
+std::optional<Event> EventOf(const Call& wait);
+
+// A recording as the bank starts a replay of it: what its first lines say (the discovery), and
+// its text, which a replay reads from the start as it goes, so that only the part it stands at
+// is held.
 struct Recording {
-  std::string started;                // the header's wall-clock start, as written
-  std::vector<Call> calls;            // every call but the waits, in the order they were made
-  std::vector<RecordedCard> cards;    // one per card GetNumCards first answered
-  bool portDriverMissing = false;     // a port read answered 0xAA55
-  std::int64_t lengthUs = 0;          // the last return in the recording
-  std::vector<std::string> warnings;  // the reader's, such as a last line cut short
-  std::vector<PlacedNote> notes;      // the recorder's own words
+  std::string started;                       // the header's wall-clock start, as written
+  std::size_t cardCount = 0;                 // what GetNumCards first answered
+  std::vector<std::optional<Call>> queries;  // per card, its first QueryCardInfo
+  bool portDriverMissing = false;            // a port read of the discovery answered 0xAA55
+  std::vector<std::string> warnings;         // the reader's, such as a last line cut short
+  std::vector<PlacedNote> notes;             // the recorder's own words among the first lines
+  std::shared_ptr<RecordingStream> text;     // one replay at a time reads it
 };
 
 // What reading gave: the recording, or the one line "name:LINE: problem" that says why not.
@@ -94,11 +103,23 @@ struct LoadedRecording {
   std::string error;
 };
 
+// What a whole recording holds, read through to its end.
+struct RecordingTotals {
+  std::size_t calls = 0;      // every call but the waits
+  std::size_t events = 0;     // every wait's return that is an event
+  std::int64_t lengthUs = 0;  // the last return in the recording
+  RecordingLines lines;       // the header, the notes and warnings, the problem
+};
+
 // Whether a file whose first line this is holds a recording rather than a scenario: a JSON
 // object, which no line of TOML starts with.
 bool IsRecordingLine(std::string_view firstLine);
 
 LoadedRecording ParseRecording(std::string_view text, std::string_view sourceName);
-LoadedRecording ReadRecordingFile(const std::string& path, const ReadSoFar& readSoFar = {});
+// From its source, which it keeps to be replayed from.
+LoadedRecording ReadRecording(std::unique_ptr<ByteSource> source, const std::string& sourceName);
+LoadedRecording ReadRecordingFile(const std::string& path);
+// Reads the recording through from its start; the replay reading it must be gone.
+RecordingTotals CountRecording(const Recording& recording, const ReadSoFar& readSoFar = {});
 
 }  // namespace cardsim::replay

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "driver/Operations.h"
@@ -15,13 +16,27 @@ namespace cardsim::replay {
 
 namespace {
 
-bool IsDiscovery(const driver::Description& operation) {
-  namespace operations = driver::operations;
-  return operation.name == operations::GetNumCards::kName ||
-         operation.name == operations::QueryCardInfo::kName ||
-         operation.name == operations::WDGInit::kName ||
-         operation.name == operations::InPortB::kName;
-}
+// The lines to copy, as runs of lines one after the other: a time range of a recording is mostly
+// one run, so the cut of a long one holds few.
+class KeptLines {
+ public:
+  void Add(std::uint32_t line) {
+    ++count_;
+    if (!runs_.empty() && runs_.back().second + 1 == line) {
+      runs_.back().second = line;
+    } else {
+      runs_.emplace_back(line, line);
+    }
+  }
+  // In the file's order; Add() gave them in it but for the notes, read apart.
+  void Sort() { std::sort(runs_.begin(), runs_.end()); }
+  std::size_t Count() const { return count_; }
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>>& Runs() const { return runs_; }
+
+ private:
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs_;  // first and last line
+  std::size_t count_ = 0;
+};
 
 }  // namespace
 
@@ -31,44 +46,49 @@ CutRecording CutRecordingFile(const std::string& path, std::int64_t fromUs, std:
   if (std::filesystem::equivalent(path, out, error))
     return {{}, out + ": is the recording itself; name another file"};
 
-  std::vector<std::uint32_t> kept{1};  // the lines to copy: the header, and those below
-  std::uint32_t discoveryEnd = 0;      // the line of the first call after the discovery
+  KeptLines kept;
+  kept.Add(1);                     // the header
+  std::uint32_t discoveryEnd = 0;  // the line of the first call after the discovery
+  std::size_t discovery = 0;
   const RecordingLines read =
       ReadRecordingFileLines(path, [&](const recording::Event& event, std::uint32_t line) {
         if (discoveryEnd == 0 && !IsDiscovery(*event.operation)) discoveryEnd = line;
-        if (discoveryEnd == 0 || (event.callUs >= fromUs && event.callUs <= toUs))
-          kept.push_back(line);
+        if (discoveryEnd == 0) {
+          ++discovery;
+          kept.Add(line);
+        } else if (event.callUs >= fromUs && event.callUs <= toUs) {
+          kept.Add(line);
+        }
         return std::string();
       });
   if (!read.error.empty()) return {{}, read.error};
   for (const PlacedNote& placed : read.notes) {
     const bool inDiscovery = discoveryEnd == 0 || placed.line < discoveryEnd;
+    discovery += inDiscovery ? 1 : 0;
     if (inDiscovery || (placed.note.atUs >= fromUs && placed.note.atUs <= toUs))
-      kept.push_back(placed.line);
+      kept.Add(placed.line);
   }
-  std::sort(kept.begin(), kept.end());
+  kept.Sort();
 
   std::ifstream from(path, std::ios::binary);
   std::ofstream to(out, std::ios::binary | std::ios::trunc);
   if (!to) return {{}, out + ": cannot be written"};
   std::string text;
   std::uint32_t line = 0;
-  for (const std::uint32_t wanted : kept) {
-    while (line < wanted && std::getline(from, text)) ++line;
-    to << text << '\n';
+  for (const auto& [first, last] : kept.Runs()) {
+    while (line < last && std::getline(from, text)) {
+      if (++line >= first) to << text << '\n';
+    }
   }
   to.close();
   if (!from || !to) return {{}, out + ": cannot be written whole"};
 
   // What was written is a recording the bank replays.
-  const LoadedRecording written = ReadRecordingFile(out);
+  const RecordingLines written = ReadRecordingFileLines(
+      out, [](const recording::Event&, std::uint32_t) { return std::string(); });
   if (!written.error.empty()) return {{}, written.error};
-  const auto discovery =
-      static_cast<std::size_t>(std::count_if(kept.begin() + 1, kept.end(), [&](std::uint32_t line) {
-        return discoveryEnd == 0 || line < discoveryEnd;
-      }));
   return {out + ": the header, " + Plural(discovery, "line", "lines") + " of the discovery and " +
-              std::to_string(kept.size() - 1 - discovery) + " of the calls and notes from " +
+              std::to_string(kept.Count() - 1 - discovery) + " of the calls and notes from " +
               Seconds(fromUs) + " to " + Seconds(toUs),
           {}};
 }

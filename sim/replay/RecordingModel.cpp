@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 #include <new>
-#include <optional>
 #include <utility>
 
 #include "driver/Errors.h"
@@ -63,6 +62,64 @@ std::int64_t TargetOf(const recording::Event& event) {
   return -1;
 }
 
+// What the first lines say, up to the first call after the discovery.
+class Head {
+ public:
+  std::string Add(const recording::Event& event, std::uint32_t line) {
+    if (!IsDiscovery(*event.operation)) {
+      done_ = true;
+      return {};
+    }
+    if (done_) return {};
+    const Call call = CallOf(event, line);
+    if (Is<driver::operations::InPortB>(call))
+      portDriverMissing_ = portDriverMissing_ || call.result == kPortDriverMissing;
+    if (Is<driver::operations::GetNumCards>(call) && !cardCount_) {
+      const auto count = static_cast<std::uint32_t>(call.result);
+      if (count > kMostCards) {
+        return "GetNumCards answers " + std::to_string(count) + "; the bank replays at most " +
+               std::to_string(kMostCards) + " cards";
+      }
+      cardCount_ = count;
+    }
+    if (Is<driver::operations::QueryCardInfo>(call)) queries_.try_emplace(call.on, call);
+    return {};
+  }
+
+  bool Done() const { return done_; }
+
+  Recording Finish(const RecordingLines& lines) {
+    Recording recording;
+    recording.started = lines.header.started;
+    recording.warnings = lines.warnings;
+    recording.notes = lines.notes;
+    recording.cardCount = cardCount_.value_or(0);
+    recording.queries.resize(recording.cardCount);
+    for (auto& [card, query] : queries_) {
+      if (card >= 0 && static_cast<std::size_t>(card) < recording.queries.size())
+        recording.queries[static_cast<std::size_t>(card)] = std::move(query);
+    }
+    recording.portDriverMissing = portDriverMissing_;
+    return recording;
+  }
+
+ private:
+  std::map<std::int64_t, Call> queries_;
+  std::optional<std::uint32_t> cardCount_;
+  bool portDriverMissing_ = false;
+  bool done_ = false;
+};
+
+}  // namespace
+
+bool IsDiscovery(const driver::Description& operation) {
+  namespace operations = driver::operations;
+  return operation.name == operations::GetNumCards::kName ||
+         operation.name == operations::QueryCardInfo::kName ||
+         operation.name == operations::WDGInit::kName ||
+         operation.name == operations::InPortB::kName;
+}
+
 Call CallOf(const recording::Event& event, std::uint32_t line) {
   Call call;
   call.operation = OperationIndex(*event.operation);
@@ -83,109 +140,71 @@ Call CallOf(const recording::Event& event, std::uint32_t line) {
   return call;
 }
 
-// Collects the calls into a recording.
-class Builder {
- public:
-  std::string Add(const recording::Event& event, std::uint32_t line) {
-    lengthUs_ = std::max(lengthUs_, event.returnUs);
-    Call call = CallOf(event, line);
-    if (call.IsWait()) {
-      AddWait(std::move(call));
-      return {};
-    }
-    if (Is<driver::operations::InPortB>(call)) {
-      portDriverMissing_ = portDriverMissing_ || call.result == kPortDriverMissing;
-    }
-    if (Is<driver::operations::GetNumCards>(call) && !cardCount_) {
-      const auto count = static_cast<std::uint32_t>(call.result);
-      if (count > kMostCards) {
-        return "GetNumCards answers " + std::to_string(count) + "; the bank replays at most " +
-               std::to_string(kMostCards) + " cards";
-      }
-      cardCount_ = count;
-    }
-    calls_.push_back(std::move(call));
-    return {};
+std::optional<Event> EventOf(const Call& wait) {
+  if (wait.result != 0) {
+    const bool changeOfState = Is<driver::operations::COSWaitForIRQ>(wait);
+    return Event{changeOfState ? Event::Kind::Inputs : Event::Kind::Interrupt, wait.returnUs,
+                 wait.bytes, 0, wait.line};
   }
-
-  CallTaker Taker() {
-    return [this](const recording::Event& event, std::uint32_t line) { return Add(event, line); };
-  }
-
-  Recording Finish(Recording recording) {
-    const auto byCall = [](const auto& a, const auto& b) { return a.callUs < b.callUs; };
-    // Lines come in the order the calls returned, which is mostly the order they were made.
-    const auto inOrder = [](auto& items, const auto& before) {
-      if (!std::is_sorted(items.begin(), items.end(), before))
-        std::stable_sort(items.begin(), items.end(), before);
-    };
-    inOrder(calls_, byCall);
-    recording.calls = std::move(calls_);
-    recording.cards.resize(cardCount_.value_or(0));
-    for (auto& [index, card] : cards_) {
-      if (index < 0 || static_cast<std::size_t>(index) >= recording.cards.size()) continue;
-      inOrder(card.waits, byCall);
-      inOrder(card.events, [](const Event& a, const Event& b) { return a.atUs < b.atUs; });
-      recording.cards[static_cast<std::size_t>(index)] = std::move(card);
-    }
-    recording.portDriverMissing = portDriverMissing_;
-    recording.lengthUs = lengthUs_;
-    return recording;
-  }
-
- private:
-  void AddWait(Call wait) {
-    RecordedCard& recorded = cards_[static_cast<std::int32_t>(wait.on)];
-    if (wait.result != 0) {
-      const bool changeOfState = Is<driver::operations::COSWaitForIRQ>(wait);
-      recorded.events.push_back({changeOfState ? Event::Kind::Inputs : Event::Kind::Interrupt,
-                                 wait.returnUs, wait.bytes, 0, wait.line});
-    } else if (wait.lastError != driver::kAborted && wait.lastError != driver::kAlreadyPending) {
-      recorded.events.push_back(
-          {Event::Kind::Failure, wait.returnUs, {}, wait.lastError, wait.line});
-    }
-    recorded.waits.push_back(std::move(wait));
-  }
-
-  std::vector<Call> calls_;
-  std::map<std::int32_t, RecordedCard> cards_;
-  std::optional<std::uint32_t> cardCount_;
-  bool portDriverMissing_ = false;
-  std::int64_t lengthUs_ = 0;
-};
-
-}  // namespace
+  if (wait.lastError == driver::kAborted || wait.lastError == driver::kAlreadyPending)
+    return std::nullopt;
+  return Event{Event::Kind::Failure, wait.returnUs, {}, wait.lastError, wait.line};
+}
 
 bool IsRecordingLine(std::string_view firstLine) {
   const std::size_t start = firstLine.find_first_not_of(" \t\r");
   return start != std::string_view::npos && firstLine[start] == '{';
 }
 
-namespace {
-
-LoadedRecording Loaded(Builder& builder, RecordingLines lines) {
-  if (!lines.error.empty()) return LoadedRecording{{}, std::move(lines.error)};
-  Recording recording;
-  recording.started = std::move(lines.header.started);
-  recording.warnings = std::move(lines.warnings);
-  recording.notes = std::move(lines.notes);
-  return {builder.Finish(std::move(recording)), {}};
+LoadedRecording ReadRecording(std::unique_ptr<ByteSource> source, const std::string& sourceName) {
+  try {
+    auto stream = std::make_shared<RecordingStream>(std::move(source), sourceName);
+    Head head;
+    const auto take = [&](const recording::Event& event, std::uint32_t line) {
+      return head.Add(event, line);
+    };
+    while (!head.Done() && stream->ReadPiece(take)) {
+    }
+    if (!stream->Lines().error.empty()) return {{}, stream->Lines().error};
+    Recording recording = head.Finish(stream->Lines());
+    recording.text = std::move(stream);
+    return {std::move(recording), {}};
+  } catch (const std::bad_alloc&) {
+    return {{}, OutOfMemory(sourceName)};
+  }
 }
-
-}  // namespace
 
 LoadedRecording ParseRecording(std::string_view text, std::string_view sourceName) {
-  Builder builder;
-  return Loaded(builder, ReadRecordingLines(text, sourceName, builder.Taker()));
+  return ReadRecording(TextSource(std::string(text)), std::string(sourceName));
 }
 
-LoadedRecording ReadRecordingFile(const std::string& path, const ReadSoFar& readSoFar) {
-  try {
-    Builder builder;
-    return Loaded(builder, ReadRecordingFileLines(path, builder.Taker(), readSoFar));
-  } catch (const std::bad_alloc&) {
-    return {{}, OutOfMemory(path)};
+LoadedRecording ReadRecordingFile(const std::string& path) {
+  OpenedFile opened = OpenRegularFile(path);
+  if (!opened.file) return {{}, std::move(opened.problem)};
+  return ReadRecording(FileSource(std::move(opened.file), opened.size), path);
+}
+
+RecordingTotals CountRecording(const Recording& recording, const ReadSoFar& readSoFar) {
+  RecordingTotals totals;
+  RecordingStream& stream = *recording.text;
+  if (!stream.Rewind()) {
+    totals.lines.error = stream.Source() + ": cannot be read again from its start";
+    return totals;
   }
+  stream.ReadAll(
+      [&](const recording::Event& event, std::uint32_t) {
+        totals.lengthUs = std::max(totals.lengthUs, event.returnUs);
+        if (event.operation->call != driver::Call::Waits) {
+          ++totals.calls;
+        } else if (event.result.integer != 0 || (event.lastError != driver::kAborted &&
+                                                 event.lastError != driver::kAlreadyPending)) {
+          ++totals.events;  // as EventOf() tells one
+        }
+        return std::string();
+      },
+      readSoFar);
+  totals.lines = stream.TakeLines();
+  return totals;
 }
 
 }  // namespace cardsim::replay

@@ -16,6 +16,9 @@ namespace {
 constexpr std::size_t kMostDivergences = 100;
 // The ports of a card: its base and the fifteen after it.
 constexpr std::uint32_t kCardPorts = 16;
+// The most calls and events read ahead and held, some ten MiB; a full window makes room by
+// letting go the calls read longest ago that the panel has not made.
+constexpr std::size_t kMostHeld = std::size_t{1} << 16;
 
 template <class Operation>
 bool Is(const Call& call) {
@@ -64,47 +67,143 @@ std::string Ending(const Call& wait) {
 
 std::string Asked(const Call& call) { return call.IsWait() ? "began" : "asked"; }
 
+std::string UnmadeLine(const Call& call) {
+  return "the panel did not " + std::string(call.IsWait() ? "begin " : "ask ") + At(call) +
+         ", which the recorded session " + Asked(call) + " at " + Seconds(call.callUs);
+}
+
 }  // namespace
 
 Replay::Replay(const ReplaySettings& settings, std::int64_t startUs)
     : recording_(settings.recording),
+      text_(*recording_->text),
       settings_(settings),
       startUs_(startUs),
-      bases_(recording_->cards.size(), 0),
-      pending_(recording_->cards.size()) {
-  for (const Call& call : recording_->calls) {
-    queues_[{call.operation, call.on}].recorded.push_back(&call);
-    const auto card = static_cast<std::size_t>(call.on);
-    if (Is<driver::operations::QueryCardInfo>(call) && call.result != 0 && call.on >= 0 &&
-        card < bases_.size() && bases_[card] == 0) {
-      bases_[card] = call.query.base;
+      bases_(recording_->cardCount, 0),
+      pending_(recording_->cardCount) {
+  if (settings_.timing == ReplayTiming::Clock)
+    timelines_.assign(recording_->cardCount, Timeline(settings_.speed, startUs));
+  text_.Rewind();
+  ReadOn();
+}
+
+std::string Replay::Add(const recording::Event& event, std::uint32_t line) {
+  Call call = CallOf(event, line);
+  lengthUs_ = std::max(lengthUs_, call.returnUs);
+  ++lapCalls_;
+  const auto card = static_cast<std::size_t>(call.on);
+  if (call.on >= 0 && card < bases_.size() && Is<driver::operations::QueryCardInfo>(call) &&
+      call.result != 0 && bases_[card] == 0) {
+    bases_[card] = call.query.base;
+  }
+  if (call.IsWait() && call.on >= 0 && card < timelines_.size()) {
+    if (std::optional<Event> event = EventOf(call)) {
+      event->atUs += lapUs_;
+      timelines_[card].Add(std::move(*event));
+      ++held_;
     }
   }
-  for (std::size_t card = 0; card < recording_->cards.size(); ++card) {
-    for (const Call& wait : recording_->cards[card].waits)
-      queues_[{wait.operation, wait.on}].recorded.push_back(&wait);
-    if (settings_.timing == ReplayTiming::Clock) timelines_.emplace_back(settings_, card, startUs);
+  Queue& queue = queues_[{call.operation, call.on}];
+  // Lines come in the order the calls returned, which is mostly the order they were made; a
+  // call not yet asked takes its place among them.
+  auto at = queue.recorded.end();
+  const auto asked = static_cast<std::ptrdiff_t>(queue.asked - std::min(queue.asked, queue.first));
+  while (at - queue.recorded.begin() > asked && std::prev(at)->callUs > call.callUs) --at;
+  queue.recorded.insert(at, std::move(call));
+  ++queue.read;
+  ++held_;
+  return {};
+}
+
+bool Replay::ReadOn() {
+  if (held_ >= kMostHeld) return false;
+  const auto take = [this](const recording::Event& event, std::uint32_t line) {
+    return Add(event, line);
+  };
+  if (text_.ReadPiece(take)) return true;
+  // After a lap that read calls, a loop starts over.
+  if (!settings_.loop || lapCalls_ == 0 || !text_.Lines().error.empty() || !text_.Rewind())
+    return false;
+  lapUs_ += lengthUs_;
+  lengthUs_ = 0;
+  lapCalls_ = 0;
+  return text_.ReadPiece(take);
+}
+
+std::optional<std::int64_t> Replay::ReadOnDueUs() const {
+  if (settings_.timing != ReplayTiming::Clock || stalled_) return std::nullopt;
+  if (text_.Ended() && (!settings_.loop || lapCalls_ == 0)) return std::nullopt;
+  return startUs_ + std::llround(static_cast<double>(lapUs_ + lengthUs_) / settings_.speed);
+}
+
+void Replay::LetGo(Queue& queue) {
+  while (queue.first + 1 < queue.asked && !queue.recorded.empty()) {
+    const Call* front = &queue.recorded.front();
+    if (std::any_of(pending_.begin(), pending_.end(),
+                    [&](const std::optional<PendingWait>& pending) {
+                      return pending && pending->recorded == front;
+                    })) {
+      return;
+    }
+    queue.recorded.pop_front();
+    ++queue.first;
+    --held_;
   }
 }
 
-const Call* Replay::Take(Queue& queue) const {
-  const std::size_t asked = queue.asked++;
-  if (queue.recorded.empty()) return nullptr;
-  if (settings_.loop) return queue.recorded[asked % queue.recorded.size()];
-  return asked < queue.recorded.size() ? queue.recorded[asked] : nullptr;
+void Replay::MakeRoom(const Queue* needed) {
+  while (held_ >= kMostHeld * 3 / 4) {
+    Queue* oldest = nullptr;
+    for (auto& [key, queue] : queues_) {
+      if (&queue == needed || queue.asked >= queue.first + queue.recorded.size()) continue;
+      const Call& next = queue.recorded[queue.asked - std::min(queue.asked, queue.first)];
+      if (oldest == nullptr || next.line < oldest->recorded[oldest->asked - oldest->first].line) {
+        oldest = &queue;
+      }
+    }
+    if (oldest == nullptr) return;
+    const Call& call = oldest->recorded[oldest->asked - oldest->first];
+    if (!settings_.loop) {
+      if (unmadeLetGo_.size() < kMostDivergences) {
+        unmadeLetGo_.push_back(UnmadeLine(call));
+      } else {
+        ++unmadeLetGoDropped_;
+      }
+    }
+    ++oldest->asked;
+    LetGo(*oldest);
+  }
+}
+
+const Call* Replay::Take(Queue& queue) {
+  while (queue.asked >= queue.read && ReadOn()) {
+  }
+  if (queue.asked >= queue.read && held_ >= kMostHeld) {
+    MakeRoom(&queue);
+    while (queue.asked >= queue.read && ReadOn()) {
+    }
+  }
+  if (queue.asked >= queue.read) {
+    ++queue.asked;
+    return nullptr;
+  }
+  const Call* taken = &queue.recorded[queue.asked++ - queue.first];
+  LetGo(queue);
+  stalled_ = false;
+  return taken;
 }
 
 const Call* Replay::Answer(std::size_t operation, std::int64_t on, std::int64_t nowUs) {
   Queue& queue = queues_[{operation, on}];
   if (const Call* recorded = Take(queue)) return recorded;
   if (operation == kIndexOf<driver::operations::InPortB> && !queue.recorded.empty())
-    return queue.recorded.back();
-  const std::size_t held = queue.recorded.size();
+    return &queue.recorded.back();
+  const std::size_t held = queue.read;
   Diverge(nowUs,
           "the panel asked " + NameOf(operation, on) + ", which the recorded session " +
               (held == 0 ? std::string("never asked")
                          : "asked only " + Plural(held, "time", "times") + " (the last at line " +
-                               std::to_string(queue.recorded.back()->line) + ")"));
+                               std::to_string(queue.recorded.back().line) + ")"));
   return nullptr;
 }
 
@@ -114,7 +213,7 @@ const Call* Replay::BeginWait(std::size_t operation, std::int32_t card, std::uin
   const Call* recorded = Take(queue);
   const std::string name = NameOf(operation, card, groups);
   if (recorded == nullptr) {
-    const std::size_t held = queue.recorded.size();
+    const std::size_t held = queue.read;
     Diverge(nowUs, "the panel began " + name + ", which the recorded session " +
                        (held == 0 ? std::string("never began")
                                   : "began only " + Plural(held, "time", "times")));
@@ -161,7 +260,7 @@ void Replay::Refused(std::int32_t card, const Call& recorded, std::int64_t nowUs
                      " had a request pending; the recorded one " + Ending(recorded));
 }
 
-std::optional<std::int64_t> Replay::NextDueUs() const {
+std::optional<std::int64_t> Replay::NextEndingDueUs() const {
   std::optional<std::int64_t> next;
   const auto consider = [&](std::optional<std::int64_t> atUs) {
     if (atUs && (!next || *atUs < *next)) next = atUs;
@@ -172,8 +271,23 @@ std::optional<std::int64_t> Replay::NextDueUs() const {
   return next;
 }
 
+std::optional<std::int64_t> Replay::NextDueUs() const {
+  const std::optional<std::int64_t> ending = NextEndingDueUs();
+  const std::optional<std::int64_t> readOn = ReadOnDueUs();
+  if (!ending || !readOn) return ending ? ending : readOn;
+  return std::min(*ending, *readOn);
+}
+
 bool Replay::TakeDue(std::int64_t nowUs, Due& due) {
-  const std::optional<std::int64_t> next = NextDueUs();
+  // On the clock, the recording is read on once the bank's time reaches the part read, and room
+  // is made for it when it must be; a window full of events falls due first.
+  for (std::optional<std::int64_t> readOn = ReadOnDueUs(); readOn && *readOn <= nowUs;
+       readOn = ReadOnDueUs()) {
+    if (ReadOn()) continue;
+    MakeRoom(nullptr);
+    stalled_ = !ReadOn() && !text_.Ended();
+  }
+  const std::optional<std::int64_t> next = NextEndingDueUs();
   if (!next || *next > nowUs) return false;
   for (std::size_t card = 0; card < pending_.size(); ++card) {
     const std::optional<PendingWait>& pending = pending_[card];
@@ -197,15 +311,17 @@ bool Replay::TakeDue(std::int64_t nowUs, Due& due) {
   for (std::size_t card = 0; card < timelines_.size(); ++card) {
     Timeline& timeline = timelines_[card];
     if (timeline.NextDueUs() != next) continue;
-    const Event& event = *timeline.Next();
+    // Kept until the next take, for the inputs the bank copies from it.
+    due_ = timeline.Take();
+    --held_;
+    stalled_ = false;
     due = {static_cast<std::int32_t>(card),
            nullptr,
-           event.kind,
-           &event.inputs,
-           event.error,
-           event.line,
+           due_.kind,
+           &due_.inputs,
+           due_.error,
+           due_.line,
            *next};
-    timeline.Advance();
     return true;
   }
   return false;
@@ -226,55 +342,71 @@ void Replay::Diverge(std::int64_t nowUs, const std::string& text) {
 
 std::string Replay::SinceStart(std::int64_t nowUs) const { return Seconds(nowUs - startUs_); }
 
-std::int64_t Replay::CardOf(const Call& call) const {
-  if (!Is<driver::operations::InPortB>(call) && !Is<driver::operations::OutPortB>(call))
-    return call.on < static_cast<std::int64_t>(bases_.size()) ? call.on : -1;
+std::int64_t Replay::CardOf(std::size_t operation, std::int64_t on) const {
+  if (operation != kIndexOf<driver::operations::InPortB> &&
+      operation != kIndexOf<driver::operations::OutPortB>) {
+    return on < static_cast<std::int64_t>(bases_.size()) ? on : -1;
+  }
   for (std::size_t card = 0; card < bases_.size(); ++card) {
-    if (bases_[card] != 0 && call.on >= bases_[card] && call.on < bases_[card] + kCardPorts)
+    if (bases_[card] != 0 && on >= bases_[card] && on < bases_[card] + kCardPorts)
       return static_cast<std::int64_t>(card);
   }
   return -1;
 }
 
-// Every recorded call the panel did not make, in the recording's order. A port read left
-// unmade that would have answered what the last one made answered changes nothing the panel
-// could see.
-std::vector<std::string> Replay::Unmade() const {
+// Every recorded call the panel did not make, in the recording's order, and the part of the
+// recording not read. A port read left unmade that would have answered what the last one made
+// answered changes nothing the panel could see.
+std::vector<std::string> Replay::Unmade(std::size_t& notKept) {
+  while (!settings_.loop && ReadOn()) {
+  }
   std::vector<const Call*> unmade;
   for (const auto& [key, queue] : queues_) {
     if (settings_.loop && queue.asked > 0) continue;
-    for (std::size_t index = queue.asked; index < queue.recorded.size(); ++index) {
-      const Call& call = *queue.recorded[index];
-      if (Is<driver::operations::InPortB>(call) && queue.asked > 0 &&
-          call.result == queue.recorded[queue.asked - 1]->result) {
+    const Call* last =
+        queue.asked > queue.first && queue.asked <= queue.first + queue.recorded.size()
+            ? &queue.recorded[queue.asked - 1 - queue.first]
+            : nullptr;
+    for (std::size_t index = queue.asked; index < queue.read; ++index) {
+      const Call& call = queue.recorded[index - queue.first];
+      if (Is<driver::operations::InPortB>(call) && last != nullptr && call.result == last->result)
         continue;
-      }
       unmade.push_back(&call);
     }
   }
   std::sort(unmade.begin(), unmade.end(),
             [](const Call* a, const Call* b) { return a->line < b->line; });
-  std::vector<std::string> lines;
-  lines.reserve(unmade.size() + pending_.size());
-  for (const Call* call : unmade) {
-    lines.push_back("the panel did not " + std::string(call->IsWait() ? "begin " : "ask ") +
-                    At(*call) + ", which the recorded session " + Asked(*call) + " at " +
-                    Seconds(call->callUs));
-  }
+  std::vector<std::string> lines = unmadeLetGo_;
+  notKept = unmadeLetGoDropped_;
+  const auto keep = [&](std::string line) {
+    if (lines.size() < kMostDivergences) {
+      lines.push_back(std::move(line));
+    } else {
+      ++notKept;
+    }
+  };
+  for (const Call* call : unmade) keep(UnmadeLine(*call));
   for (const std::optional<PendingWait>& pending : pending_) {
     if (!pending || !pending->dueUs) continue;
-    lines.push_back("the panel left " + At(*pending->recorded) + " pending; the recorded one " +
-                    Ending(*pending->recorded) + " after " +
-                    Seconds(pending->recorded->returnUs - pending->recorded->callUs));
+    keep("the panel left " + At(*pending->recorded) + " pending; the recorded one " +
+         Ending(*pending->recorded) + " after " +
+         Seconds(pending->recorded->returnUs - pending->recorded->callUs));
+  }
+  if (!settings_.loop && !text_.Ended()) {
+    keep("the panel did not replay the recording past " + std::to_string(text_.BytesRead() >> 20) +
+         " MiB of " + std::to_string(text_.Size().value_or(0) >> 20));
   }
   return lines;
 }
 
 std::size_t Replay::Answered(const Queue& queue) const {
-  std::size_t answered = std::min(queue.asked, queue.recorded.size());
+  std::size_t answered = std::min(queue.asked, queue.read);
   // A wait still pending is not answered yet.
   for (const std::optional<PendingWait>& pending : pending_) {
-    if (pending && answered > 0 && pending->recorded == queue.recorded[answered - 1]) --answered;
+    if (pending && answered > queue.first && answered <= queue.first + queue.recorded.size() &&
+        pending->recorded == &queue.recorded[answered - 1 - queue.first]) {
+      --answered;
+    }
   }
   return answered;
 }
@@ -284,13 +416,12 @@ std::string Replay::CardLine(std::int64_t card, std::int64_t nowUs) const {
   std::size_t answered = 0;
   const Call* next = nullptr;
   for (const auto& [key, queue] : queues_) {
-    if (queue.recorded.empty() || CardOf(*queue.recorded.front()) != card) continue;
-    held += queue.recorded.size();
+    if (queue.read == 0 || CardOf(key.first, key.second) != card) continue;
+    held += queue.read;
     answered += Answered(queue);
-    const std::size_t place = settings_.loop ? queue.asked % queue.recorded.size() : queue.asked;
-    if (place < queue.recorded.size() &&
-        (next == nullptr || queue.recorded[place]->line < next->line)) {
-      next = queue.recorded[place];
+    if (queue.asked < queue.read) {
+      const Call& place = queue.recorded[queue.asked - queue.first];
+      if (next == nullptr || place.line < next->line) next = &place;
     }
   }
   std::string line = (card < 0 ? std::string("other calls") : "card " + std::to_string(card)) +
@@ -316,7 +447,7 @@ std::string Replay::CardLine(std::int64_t card, std::int64_t nowUs) const {
   return line;
 }
 
-std::vector<std::string> Replay::Describe(std::int64_t nowUs, bool final) const {
+std::vector<std::string> Replay::Describe(std::int64_t nowUs, bool final) {
   char speed[32];
   std::snprintf(speed, sizeof speed, "%g", settings_.speed);
   std::vector<std::string> lines{
@@ -324,31 +455,36 @@ std::vector<std::string> Replay::Describe(std::int64_t nowUs, bool final) const 
       (settings_.timing == ReplayTiming::Calls ? "each call as recorded" : "on the clock") +
       ", at speed " + speed + (settings_.loop ? ", looping" : "") + ", " + SinceStart(nowUs) +
       " in"};
-  lines.insert(lines.end(), recording_->warnings.begin(), recording_->warnings.end());
-  for (std::size_t card = 0; card < recording_->cards.size(); ++card)
+  std::vector<std::string> divergences = divergences_;
+  std::size_t dropped = divergencesDropped_;
+  if (final) {
+    std::size_t notKept = 0;
+    const std::vector<std::string> unmade = Unmade(notKept);
+    std::copy(unmade.begin(), unmade.end(), std::back_inserter(divergences));
+    dropped += notKept;
+  }
+  const RecordingLines& read = text_.Lines();
+  lines.insert(lines.end(), read.warnings.begin(), read.warnings.end());
+  if (!read.error.empty())
+    lines.push_back("the recording ends at a line that does not read: " + read.error);
+  for (std::size_t card = 0; card < recording_->cardCount; ++card)
     lines.push_back(CardLine(static_cast<std::int64_t>(card), nowUs));
   lines.push_back(CardLine(-1, nowUs));
   std::size_t held = 0;
   std::size_t answered = 0;
   for (const auto& [key, queue] : queues_) {
-    held += queue.recorded.size();
+    held += queue.read;
     answered += Answered(queue);
   }
   lines.push_back("total: " + std::to_string(answered) + " of " +
                   Plural(held, "recorded call", "recorded calls") + " answered");
-  std::vector<std::string> divergences = divergences_;
-  if (final) {
-    const std::vector<std::string> unmade = Unmade();
-    std::copy(unmade.begin(), unmade.end(), std::back_inserter(divergences));
-  }
   if (divergences.empty()) {
     lines.emplace_back("no divergence");
     return lines;
   }
-  lines.push_back(Plural(divergences.size() + divergencesDropped_, "divergence:", "divergences:"));
+  lines.push_back(Plural(divergences.size() + dropped, "divergence:", "divergences:"));
   std::copy(divergences.begin(), divergences.end(), std::back_inserter(lines));
-  if (divergencesDropped_ > 0)
-    lines.push_back("and " + std::to_string(divergencesDropped_) + " more, not kept");
+  if (dropped > 0) lines.push_back("and " + std::to_string(dropped) + " more, not kept");
   return lines;
 }
 

@@ -5,10 +5,13 @@
 // divergence, and so is a recorded call the panel never makes. How waits end depends on the
 // timing: with calls timing each replayed wait ends as its recorded one did, that long after it
 // began; with clock timing each card's recorded events fall due on their own, from the replay's
-// start. Not thread-safe: the bank's mutex guards it.
+// start. The recording is read from its start a piece at a time, as the panel's calls need it,
+// and a call is let go once it is answered: only a bounded window of it is held, whatever its
+// length. Not thread-safe: the bank's mutex guards it.
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,7 +65,7 @@ class Replay {
   // The panel's wait was refused for a request pending, where the recorded one was not.
   void Refused(std::int32_t card, const Call& recorded, std::int64_t nowUs);
 
-  // When the next wait ending or event falls due, if any.
+  // When the next wait ending or event falls due, or the clock timing's reading on, if any.
   std::optional<std::int64_t> NextDueUs() const;
   // Takes the first one due by `nowUs`; false when none is.
   bool TakeDue(std::int64_t nowUs, Due& due);
@@ -71,11 +74,15 @@ class Replay {
 
   // Lines for a person: the replay, each card's place in the recording, and the divergences.
   // `final`: the panel is gone, so every recorded call it did not make is one.
-  std::vector<std::string> Describe(std::int64_t nowUs, bool final) const;
+  std::vector<std::string> Describe(std::int64_t nowUs, bool final);
 
  private:
+  // One operation's recorded calls on one card or port: those read and not yet let go, from the
+  // last one taken on.
   struct Queue {
-    std::vector<const Call*> recorded;
+    std::deque<Call> recorded;
+    std::size_t first = 0;  // how many were let go before recorded.front()
+    std::size_t read = 0;   // how many were read
     std::size_t asked = 0;
   };
   struct PendingWait {
@@ -90,25 +97,50 @@ class Replay {
   const Call* BeginWait(std::size_t operation, std::int32_t card, std::uint32_t groups,
                         std::int64_t nowUs);
   // The next recorded call of the queue, counted as asked; null past its end.
-  const Call* Take(Queue& queue) const;
+  const Call* Take(Queue& queue);
+  // A call read, into its queue in the order the calls were made.
+  std::string Add(const recording::Event& event, std::uint32_t line);
+  // Reads the next piece of the recording; false when none is read: at its end (after a loop's
+  // last lap), or with the window full.
+  bool ReadOn();
+  // Clock timing: when the bank's time reaches the part of the recording read, so that it reads
+  // on; none at the end, or while a full window waits for its events to fall due.
+  std::optional<std::int64_t> ReadOnDueUs() const;
+  // When the next wait ending or event falls due.
+  std::optional<std::int64_t> NextEndingDueUs() const;
+  // Lets go the queue's calls that are answered, but the last, and a wait still pending.
+  void LetGo(Queue& queue);
+  // Makes room in a full window: lets go the calls read longest ago and not asked, each a
+  // recorded call the panel did not make.
+  void MakeRoom(const Queue* needed);
   // The card a recorded call belongs to: its own, or the one whose ports it reaches; -1: none.
-  std::int64_t CardOf(const Call& call) const;
+  std::int64_t CardOf(std::size_t operation, std::int64_t on) const;
   void Diverge(std::int64_t nowUs, const std::string& text);
-  std::vector<std::string> Unmade() const;
+  // The first of them; the others counted in `notKept`.
+  std::vector<std::string> Unmade(std::size_t& notKept);
   // How many of the queue's recorded calls have been answered: asked, and ended if a wait.
   std::size_t Answered(const Queue& queue) const;
   std::string CardLine(std::int64_t card, std::int64_t nowUs) const;
   std::string SinceStart(std::int64_t nowUs) const;
 
   std::shared_ptr<const Recording> recording_;
+  RecordingStream& text_;
   ReplaySettings settings_;
   std::int64_t startUs_;
   std::map<Key, Queue> queues_;
+  std::size_t held_ = 0;                             // calls and events read, not let go
+  std::int64_t lapUs_ = 0;                           // the laps done, as recorded time
+  std::int64_t lengthUs_ = 0;                        // the last return of this lap
+  std::size_t lapCalls_ = 0;                         // calls read in this lap
+  bool stalled_ = false;                             // the window full, and nothing let go
   std::vector<std::uint32_t> bases_;                 // per card, from its recorded query
   std::vector<std::optional<PendingWait>> pending_;  // per card, calls timing
   std::vector<Timeline> timelines_;                  // per card, clock timing
+  Event due_;                                        // the event TakeDue() took last
   std::vector<std::string> divergences_;
   std::size_t divergencesDropped_ = 0;
+  std::vector<std::string> unmadeLetGo_;  // the first recorded calls let go unmade
+  std::size_t unmadeLetGoDropped_ = 0;
 };
 
 // A recorded answer of QueryCardInfo, written to the caller's outputs as the driver wrote them.

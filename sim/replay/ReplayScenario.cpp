@@ -2,12 +2,10 @@
 // port reads found it.
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <utility>
 
 #include "driver/DeviceKinds.h"
-#include "sim/ReportLine.h"
 #include "sim/Scenario.h"
 #include "sim/replay/Recording.h"
 
@@ -15,16 +13,9 @@ namespace cardsim {
 
 namespace {
 
-constexpr auto kReadingToldEvery = std::chrono::seconds(1);
-
-CardSettings CardOf(const replay::Recording& recording, std::int32_t card) {
+CardSettings CardOf(const std::optional<replay::Call>& query) {
   CardSettings settings;
-  const auto query =
-      std::find_if(recording.calls.begin(), recording.calls.end(), [&](const replay::Call& call) {
-        return call.operation == replay::kIndexOf<driver::operations::QueryCardInfo> &&
-               call.on == card;
-      });
-  if (query == recording.calls.end()) {
+  if (!query) {
     settings.queryFails = true;  // nothing recorded says what the card is
     return settings;
   }
@@ -39,37 +30,27 @@ CardSettings CardOf(const replay::Recording& recording, std::int32_t card) {
   return settings;
 }
 
-LoadedScenario Replaying(replay::LoadedRecording read, ReplaySettings settings) {
+}  // namespace
+
+LoadedScenario ReplayingScenario(replay::LoadedRecording read, ReplaySettings settings) {
   if (!read.error.empty()) return {{}, std::move(read.error)};
   LoadedScenario loaded;
   Scenario& scenario = loaded.scenario;
-  for (std::size_t card = 0; card < read.recording.cards.size(); ++card)
-    scenario.cards.push_back(CardOf(read.recording, static_cast<std::int32_t>(card)));
+  for (const std::optional<replay::Call>& query : read.recording.queries)
+    scenario.cards.push_back(CardOf(query));
   scenario.portDriverMissing = read.recording.portDriverMissing;
   settings.recording = std::make_shared<const replay::Recording>(std::move(read.recording));
   scenario.replay = std::move(settings);
   return loaded;
 }
 
-}  // namespace
-
 LoadedScenario ParseReplay(std::string_view text, std::string_view sourceName,
                            ReplaySettings settings) {
-  return Replaying(replay::ParseRecording(text, sourceName), std::move(settings));
+  return ReplayingScenario(replay::ParseRecording(text, sourceName), std::move(settings));
 }
 
 LoadedScenario ReadReplayFile(const std::string& path, ReplaySettings settings) {
-  // The panel's window comes up once the recording is read, seconds later for a long one: the
-  // reading says how far it is, once a second.
-  auto next = std::chrono::steady_clock::now() + kReadingToldEvery;
-  const auto tell = [&](std::uintmax_t read, std::uintmax_t size) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now < next || read == size) return;
-    next = now + kReadingToldEvery;
-    ReportLine(path + ": reading the recording, " + std::to_string(read >> 20) + " of " +
-               std::to_string(size >> 20) + " MiB");
-  };
-  return Replaying(replay::ReadRecordingFile(path, tell), std::move(settings));
+  return ReplayingScenario(replay::ReadRecordingFile(path), std::move(settings));
 }
 
 }  // namespace cardsim

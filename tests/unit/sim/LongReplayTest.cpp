@@ -1,0 +1,97 @@
+// A replay of a recording longer than what the bank holds of it at once: it reads on as the
+// panel's calls need it, and its verdict still counts every recorded call.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "driver/TALWDM.h"
+#include "sim/Bank.h"
+#include "sim/CardSimControl.h"
+#include "tests/support/BankClock.h"
+#include "tests/unit/sim/RecordingText.h"
+
+namespace {
+
+constexpr int kWatchdog = 0;
+// More calls than the replay holds at once, over several of the reader's pieces.
+constexpr int kTemperatures = 150'000;
+
+std::string Discovery() {
+  return RecordingOf({CallLine("GetNumCards", 0.01, 0.012, R"("result":1)"),
+                      QueryLine(kWatchdog, 0x7B00, 0x300, "Watchdog")});
+}
+
+std::string Temperature(int k) {
+  return CallLine("WDGReadTemp", 1 + k * 0.01, 1 + k * 0.01,
+                  R"("card":0,"result":)" + std::to_string(k) + ".5");
+}
+
+std::vector<std::string> FinalReport() {
+  const TextFile report("report.txt", "");
+  setenv("CARDSIM_REPLAY_REPORT", report.Path().c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
+  cardsim::Bank::Get().WriteReplayReport();
+  unsetenv("CARDSIM_REPLAY_REPORT");  // NOLINT(concurrency-mt-unsafe)
+  std::ifstream file(report.Path());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(LongReplayTest, EveryCallIsAnsweredAsRecordedAndEveryUnmadeOneCounted) {
+  // Every other reading of the temperature came with a status the panel no longer asks.
+  std::string text = Discovery();
+  for (int k = 0; k < kTemperatures; ++k) {
+    text += Temperature(k) + "\n";
+    if (k % 2 == 0) {
+      text +=
+          CallLine("WDGReadStatus", 1 + k * 0.01, 1 + k * 0.01, R"("card":0,"result":5)") + "\n";
+    }
+  }
+  const TextFile recording("long.jsonl", text);
+  ASSERT_EQ(cardsim::LoadScenarioText("replay = '" + recording.Path() + "'\n"), "");
+  const BankClock clock;
+  EXPECT_EQ(GetNumCards(), 1U);
+  int differing = 0;
+  for (int k = 0; k < kTemperatures; ++k) differing += WDGReadTemp(kWatchdog) != k + 0.5 ? 1 : 0;
+  EXPECT_EQ(differing, 0);
+
+  const std::vector<std::string> report = FinalReport();
+  const auto count = std::find(report.begin(), report.end(), "75001 divergences:");
+  ASSERT_NE(count, report.end()) << "the query and every status";
+  ASSERT_GT(report.end() - count, 3);
+  EXPECT_EQ(*(count + 1),
+            "the panel did not ask QueryCardInfo(0) (line 3), which the recorded session asked at "
+            "0.000 s");
+  EXPECT_EQ(*(count + 2),
+            "the panel did not ask WDGReadStatus(0) (line 5), which the recorded session asked at "
+            "0.001 s");
+  EXPECT_EQ(report.back(), "and 74901 more, not kept");
+}
+
+TEST(LongReplayTest, OnTheClockEveryEventFallsDueInItsTurn) {
+  std::string text = Discovery();
+  for (int k = 0; k < kTemperatures; ++k) {
+    text += CallLine("WaitForIRQ", k, k + 1, R"("card":0,"result":1)") + "\n";
+  }
+  const TextFile recording("clock.jsonl", text);
+  ASSERT_EQ(
+      cardsim::LoadScenarioText("replay = '" + recording.Path() + "'\nreplay_timing = 'clock'\n"),
+      "");
+  const BankClock clock;
+  clock.AdvanceTo(kTemperatures + 1);
+  // With no wait pending, each one was lost, in the order of the recording.
+  const std::vector<std::string> described = cardsim::DescribeReplay();
+  const std::string lost = std::to_string(kTemperatures) + " divergences:";
+  const auto count = std::find(described.begin(), described.end(), lost);
+  ASSERT_NE(count, described.end());
+  EXPECT_EQ(*(count + 1),
+            "at 0.001 s: the panel did not receive the interrupt of card 0 (line 4): no wait was "
+            "pending");
+}
+
+}  // namespace
