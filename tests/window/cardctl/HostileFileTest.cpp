@@ -76,11 +76,9 @@ class HostileFiles {
         // A link to a device, made by the build (tests/window/cardctl/CMakeLists.txt).
         {HOSTILE_DEVICE_LINK, kNotAFile},
         {Made("large.jsonl", "", (LONGLONG{5} << 30)).Path(),
-         ": the file is too large: 5368709120 bytes; a scenario or a recording holds at most 256 "
-         "MiB"},
+         ": the file is too large: 5368709120 bytes; a scenario holds at most 256 MiB"},
         {Made("line.toml", "", 300'000'000).Path(),
-         ": the file is too large: 300000000 bytes; a scenario or a recording holds at most 256 "
-         "MiB"},
+         ": the file is too large: 300000000 bytes; a scenario holds at most 256 MiB"},
         {Made("long.toml", "# x\n" + std::string(70000, 'x') + "\n").Path(),
          ":2: the line is longer than 65536 bytes"},
         {Made("dotted.toml", Repeated("a.", 100000) + "a = 1\n").Path(),
@@ -177,11 +175,9 @@ TEST(HostileFileTest, ThePanelShowsNoCardsAndItsStandardErrorHoldsTheLine) {
   const HostileFiles files;
   for (const Hostile& each : files.Cases()) {
     for (const bool asRecording : {false, true}) {
-      // A scenario's own problems come only when it is read as one.
-      if (asRecording && each.path.ends_with(".toml") &&
-          each.problem.find("MiB") == std::string::npos &&
-          each.problem.find("longer") == std::string::npos)
-        continue;
+      // Each of these files is a scenario by its first line, and its problems come only when it
+      // is read as one; named as a recording, it is refused as a scenario.
+      if (asRecording && each.problem != kNotAFile) continue;
       SCOPED_TRACE(each.path + (asRecording ? " as CARDSIM_REPLAY" : " as CARDSIM_SCENARIO"));
       const PanelRun run =
           asRecording ? RunPanel(nullptr, each.path.c_str()) : RunPanel(each.path.c_str(), nullptr);
