@@ -133,9 +133,8 @@ int main(int argc, char** argv) {
     for (int arg = 1; arg < argc; ++arg) lengthsMb.push_back(std::stoull(argv[arg]));
   }
   // A folder of this run's own: another run's files never mix with these.
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() /
-      ("recording-read-" + std::to_string(std::random_device{}()));
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("recording-read-" + std::to_string(std::random_device{}()));
   std::filesystem::create_directory(folder);
   int failed = 0;
   for (const std::uint64_t megabytes : lengthsMb) {

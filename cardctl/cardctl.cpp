@@ -37,6 +37,7 @@
 #include "sim/Words.h"
 #include "sim/control/CommandHelp.h"
 #include "sim/control/Protocol.h"
+#include "sim/replay/HeaderWords.h"
 #include "sim/replay/Recording.h"
 
 namespace {
@@ -95,6 +96,10 @@ int Report(const std::string& path, const cardsim::LoadedFile& file) {
     holds = file.kind == cardsim::FileKind::Recording
                 ? Summary(*recording, totals)
                 : holds + " that replays " + Summary(*recording, totals);
+  }
+  if (recording) {
+    for (const std::string& line : cardsim::replay::HeaderLines(path, totals.lines.header))
+      Print(stdout, line);
   }
   Print(stdout, path + ": " + holds + ", for " + cardsim::VariableOf(file.kind));
   if (recording) PrintWarningsAndNotes(path, totals.lines);

@@ -44,13 +44,14 @@ inline constexpr std::string_view kTalwdm = "TALWDM";    // the library's path, 
 inline constexpr std::string_view kKevra32 = "KEVRA32";  // the library's path, UTF-8
 // What an engineer needs to know of the machine, all texts: the program's path and file
 // version, the recorder's version, the Windows version, and each library's file version (empty
-// when the file has none, or is missing).
+// when the file has none, kMissing when there is no file at its path).
 inline constexpr std::string_view kPanel = "panel";
 inline constexpr std::string_view kPanelVersion = "panelVersion";
 inline constexpr std::string_view kRecorderVersion = "recorderVersion";
 inline constexpr std::string_view kWindows = "windows";
 inline constexpr std::string_view kTalwdmVersion = "TALWDMVersion";
 inline constexpr std::string_view kKevra32Version = "KEVRA32Version";
+inline constexpr std::string_view kMissing = "missing";
 // Every field the header may hold; all but the version are strings.
 inline constexpr std::string_view kFields[] = {
     kFormat, kVersion,      kStarted,         kClock,   kTalwdm,        kKevra32,

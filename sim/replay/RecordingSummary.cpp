@@ -11,6 +11,7 @@
 #include "driver/Errors.h"
 #include "driver/Operations.h"
 #include "sim/Words.h"
+#include "sim/replay/HeaderWords.h"
 
 namespace cardsim::replay {
 
@@ -184,7 +185,9 @@ RecordingSummary SummarizeRecordingFile(const std::string& path) {
         return std::string();
       });
   if (!read.error.empty()) return {{}, read.error};
-  RecordingSummary summary{counter.Lines(path, read), {}};
+  RecordingSummary summary{HeaderLines(path, read.header), {}};
+  const std::vector<std::string> counted = counter.Lines(path, read);
+  summary.lines.insert(summary.lines.end(), counted.begin(), counted.end());
   summary.lines.insert(summary.lines.end(), read.warnings.begin(), read.warnings.end());
   return summary;
 }

@@ -210,7 +210,14 @@ TEST(HostileFileTest, AFileOfTheOtherKindOrBothVariablesAreRefusedWithOneLine) {
   // cardctl: by what the file holds, or as the variables name it.
   Outcome checked = Cardctl("check " + recording.Path());
   EXPECT_EQ(checked.exitCode, 0U) << checked.err;
-  EXPECT_EQ(checked.out, recording.Path() +
+  // The header's machine first: this one's header names only the libraries' paths.
+  const std::string path = recording.Path();
+  EXPECT_EQ(checked.out, path +
+                             ": made by the panel (path not recorded) (its version not recorded) "
+                             "through the recorder (its version not recorded) on Windows "
+                             "(version not recorded)\n" +
+                             path + ": TALWDM T, its version not recorded\n" + path +
+                             ": KEVRA32 K, its version not recorded\n" + path +
                              ": a recording of 0 cards, 1 call of the window and 0 events of the "
                              "cards over 0.000 s, for CARDSIM_REPLAY\n");
   checked = Cardctl("check " + scenario.Path());
