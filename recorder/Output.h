@@ -30,6 +30,8 @@ class Output {
   virtual void ReleaseReserve() = 0;
   // The system's words for an error; may allocate.
   virtual std::string Describe(std::uint32_t error) = 0;
+  // The process's exit has begun: from now on only what the exit may do.
+  virtual void AtExit() {}
 };
 
 }  // namespace recorder

@@ -180,6 +180,7 @@ void Recording::WriteAtExit() {
   // Not a lock: the writer is ended by now, or within moments. (Its handle stays open for as
   // long as the process lives.)
   AwaitEnd(writerThread_, kWriterEndMs);
+  file_->AtExit();
   switch (state_.load(std::memory_order_acquire)) {
     case State::Ending:
       FinishEnding();

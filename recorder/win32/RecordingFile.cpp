@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <string_view>
 
 #include "recorder/Platform.h"
 #include "recorder/win32/PrivateFile.h"
@@ -72,6 +73,21 @@ RecordingFile OpenRecordingFile() {
   }
   recording.file = std::make_unique<SystemFile>(handle, Reserve(recording.path));
   return recording;
+}
+
+std::unique_ptr<SystemFile> MakeRecordingFile(const std::wstring& path) {
+  const HANDLE handle = CreatePrivateFile(path, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<SystemFile>(handle, Reserve(path));
+}
+
+std::wstring PartPath(const std::wstring& path, std::uint32_t number) {
+  if (number == 1) return path;
+  constexpr std::wstring_view kExtension = L".jsonl";
+  const std::wstring part = L".part" + std::to_wstring(number);
+  if (path.ends_with(kExtension))
+    return path.substr(0, path.size() - kExtension.size()) + part + std::wstring(kExtension);
+  return path + part;
 }
 
 }  // namespace recorder::win32

@@ -4,12 +4,17 @@
 
 #include <atomic>
 #include <charconv>
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <utility>
 
 #include "recorder/Platform.h"
+#include "recorder/Ring.h"
 #include "recorder/win32/DriverLibrary.h"
 #include "recorder/win32/RecorderBox.h"
 #include "recorder/win32/RecordingFile.h"
+#include "recorder/win32/RingParts.h"
 #include "recorder/win32/Text.h"
 #include "recorder/win32/Versions.h"
 #include "recording/Format.h"
@@ -50,6 +55,33 @@ std::uint32_t MaxMegabytes(std::string& problem) {
   return Recording::kDefaultMaxMegabytes;
 }
 
+// CARDREC_KEEP_MB: the ring's megabytes, none without it; a value that is not a whole number of
+// megabytes is a problem for the box, and the recording is one file.
+std::optional<std::uint32_t> KeepMegabytes(std::string& problem) {
+  constexpr std::uint32_t kMostKept = std::uint32_t{1} << 20;
+  const auto value = Environment(L"CARDREC_KEEP_MB");
+  if (!value) return std::nullopt;
+  const std::string text = Utf8(*value);
+  std::uint32_t megabytes = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), megabytes);
+  if (error == std::errc() && end == text.data() + text.size() && megabytes > 0 &&
+      megabytes <= kMostKept) {
+    return megabytes;
+  }
+  problem = "CARDREC_KEEP_MB is \"" + text + "\", not a whole number of megabytes from 1 to " +
+            std::to_string(kMostKept) + ": the recording is one file.";
+  return std::nullopt;
+}
+
+// The recording's file as the recorder writes it: the file, or a ring of parts from it.
+std::unique_ptr<Output> Kept(RecordingFile& file, std::optional<std::uint32_t> keepMegabytes) {
+  if (!keepMegabytes) return std::move(file.file);
+  const std::int64_t startUs = MonotonicUs();
+  return std::make_unique<Ring>(std::make_unique<RingParts>(file.path), std::move(file.file),
+                                std::uint64_t{*keepMegabytes} << 20,
+                                [startUs] { return MonotonicUs() - startUs; });
+}
+
 }  // namespace
 
 Session& Session::Get() {
@@ -72,8 +104,13 @@ Session::Session() {
   std::string told;
   std::vector<std::string> problems;
   std::string limitProblem;
-  const std::uint32_t maxMegabytes = MaxMegabytes(limitProblem);
+  std::uint32_t maxMegabytes = MaxMegabytes(limitProblem);
   if (!limitProblem.empty()) problems.push_back(limitProblem);
+  std::string keepProblem;
+  const std::optional<std::uint32_t> keepMegabytes = KeepMegabytes(keepProblem);
+  if (!keepProblem.empty()) problems.push_back(keepProblem);
+  // A ring has no end but the disk's.
+  if (keepMegabytes) maxMegabytes = std::numeric_limits<std::uint32_t>::max();
 
   RecordingFile file = OpenRecordingFile();
   const std::string where = Utf8(file.path);
@@ -90,13 +127,20 @@ Session::Session() {
                                  {kTalwdmVersion, FileVersion(paths[0])},
                                  {kKevra32, Utf8(paths[1])},
                                  {kKevra32Version, FileVersion(paths[1])}};
-    recording_ =
-        new Recording(std::move(file.file), header, maxMegabytes, [where](const std::string& why) {
-          TellInBox("IrqPanel's recorder stopped recording: " + why +
-                        "\r\nThe recording up to then is in\r\n" + where,
-                    true);
-        });
+    const std::wstring firstPath = file.path;
+    const std::string in = keepMegabytes ? "the newest of the parts from\r\n" + where : where;
+    recording_ = new Recording(Kept(file, keepMegabytes), header, maxMegabytes,
+                               [in](const std::string& why) {
+                                 TellInBox("IrqPanel's recorder stopped recording: " + why +
+                                               "\r\nThe recording up to then is in\r\n" + in,
+                                           true);
+                               });
     told = "IrqPanel is recording this session to\r\n" + where;
+    if (keepMegabytes) {
+      told = "IrqPanel is recording this session, keeping only its last " +
+             std::to_string(*keepMegabytes) + " MB (CARDREC_KEEP_MB) in parts:\r\n" + where +
+             "\r\nthen " + Utf8(PartPath(firstPath, 2)) + " and on";
+    }
   }
 
   for (int library = 0; library < 2; ++library) {

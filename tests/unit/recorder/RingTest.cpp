@@ -1,0 +1,245 @@
+// A long session through a ring of parts: the disk never holds more than the ring and a part,
+// the parts kept hold the session's last calls one after the other, and each reads alone as a
+// whole recording. A part that cannot be made or begun ends the recording in the part before,
+// in whole lines with its note.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/Operations.h"
+#include "recorder/EventLine.h"
+#include "recorder/Recording.h"
+#include "recorder/Ring.h"
+#include "sim/replay/RecordingReader.h"
+#include "tests/unit/recorder/TestDisk.h"
+
+namespace {
+
+namespace ops = driver::operations;
+using recorder::Recording;
+using recorder::Ring;
+
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+
+// The parts, each a disk of its own; the most bytes they held at once.
+class TestParts final : public recorder::PartFiles {
+ public:
+  struct Shared {
+    std::mutex mutex;
+    std::map<std::uint32_t, std::unique_ptr<TestDisk>> disks;
+    std::uint32_t failAt = 0;         // the part that cannot be made
+    std::uint32_t error = 0;          // with this error
+    std::size_t capacity = SIZE_MAX;  // of each part after the first
+    std::size_t removed = 0;
+
+    std::uint64_t Held() {
+      std::uint64_t held = 0;
+      for (const auto& [number, disk] : disks) held += disk->Text().size();
+      return held;
+    }
+  };
+
+  explicit TestParts(Shared& shared) : shared_(shared) {}
+
+  std::unique_ptr<recorder::Output> Make(std::uint32_t number, std::uint32_t& error) override {
+    const std::lock_guard lock(shared_.mutex);
+    if (number == shared_.failAt) {
+      error = shared_.error;
+      return nullptr;
+    }
+    auto& disk = shared_.disks[number];
+    disk = std::make_unique<TestDisk>(shared_.capacity);
+    return disk->File();
+  }
+  void Remove(std::uint32_t number) override {
+    const std::lock_guard lock(shared_.mutex);
+    shared_.disks.erase(number);
+    ++shared_.removed;
+  }
+
+ private:
+  Shared& shared_;
+};
+
+recording::Event Call(std::uint32_t port) {
+  recording::Event event;
+  event.operation = &driver::kDescription<ops::OutPortB>;
+  event.thread = 7;
+  event.callUs = port;
+  event.returnUs = port;
+  event.inputs[0].integer = port;
+  event.inputs[1].integer = 0;
+  return event;
+}
+
+recording::Event Discovery() {
+  recording::Event event;
+  event.operation = &driver::kDescription<ops::GetNumCards>;
+  event.result.integer = 1;
+  return event;
+}
+
+struct Session {
+  TestParts::Shared parts;
+  std::vector<std::string> told;
+  std::uint32_t calls = 0;
+};
+
+// Calls of OutPortB through a ring keeping `keep` bytes, until `bytes` of lines went through,
+// never faster than the writer takes them.
+void Record(Session& session, std::uint64_t keep, std::uint64_t bytes) {
+  auto& first = session.parts.disks[1];
+  first = std::make_unique<TestDisk>();
+  const auto start = std::chrono::steady_clock::now();
+  Recording recording(
+      std::make_unique<Ring>(std::make_unique<TestParts>(session.parts), first->File(), keep,
+                             [start] {
+                               return std::chrono::duration_cast<std::chrono::microseconds>(
+                                          std::chrono::steady_clock::now() - start)
+                                   .count();
+                             }),
+      recorder::HeaderFields{{"TALWDM", "T"}}, std::numeric_limits<std::uint32_t>::max(),
+      [&session](const std::string& why) { session.told.push_back(why); });
+  recording.Add(Discovery());
+  std::uint64_t added = 0;
+  char line[256];
+  while (added < bytes && session.told.empty()) {
+    for (int i = 0; i < 1000; ++i, ++session.calls) {
+      const recording::Event event = Call(session.calls);
+      added += recorder::EventLine(event, line);
+      recording.Add(event);
+    }
+    // The queue holds 1 MiB: a quarter of it at most waits.
+    for (;;) {
+      std::uint64_t held = 0;
+      {
+        const std::lock_guard lock(session.parts.mutex);
+        held = session.parts.Held();
+      }
+      if (held + session.parts.removed * Ring::PartBytes(keep) + (256 << 10) >= added ||
+          !session.told.empty())
+        break;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+}
+
+// The ports of a part's calls; its lines read by the bank's reader, which says what is wrong.
+struct Part {
+  std::vector<std::uint32_t> ports;
+  std::vector<std::string> lines;
+  recording::Event first;
+  cardsim::replay::RecordingLines read;
+};
+
+Part ReadPart(const TestDisk& disk) {
+  Part part;
+  part.lines = disk.Lines();
+  bool firstCall = true;
+  part.read = cardsim::replay::ReadRecordingLines(
+      disk.Text(), "part", [&](const recording::Event& event, std::uint32_t) {
+        if (firstCall) part.first = event;
+        firstCall = false;
+        if (event.operation == &driver::kDescription<ops::OutPortB>)
+          part.ports.push_back(static_cast<std::uint32_t>(event.inputs[0].integer));
+        return std::string();
+      });
+  return part;
+}
+
+TEST(RingTest, ALongSessionKeepsItsLastMegabytesInPartsThatEachReadAlone) {
+  constexpr std::uint64_t kKeep = 16 * kMiB;
+  Session session;
+  std::uint64_t mostHeld = 0;
+  std::atomic<bool> done = false;
+  std::thread watch([&] {
+    while (!done) {
+      {
+        const std::lock_guard lock(session.parts.mutex);
+        mostHeld = std::max(mostHeld, session.parts.Held());
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  Record(session, kKeep, 256 * kMiB);
+  done = true;
+  watch.join();
+  EXPECT_TRUE(session.told.empty());
+
+  EXPECT_LE(mostHeld, kKeep + Ring::PartBytes(kKeep) + kMiB / 8) << "the ring and a part";
+  ASSERT_GT(session.parts.removed, 100U);
+  std::uint64_t kept = 0;
+  std::vector<std::uint32_t> ports;
+  for (const auto& [number, disk] : session.parts.disks) {
+    SCOPED_TRACE("part " + std::to_string(number));
+    const Part part = ReadPart(*disk);
+    EXPECT_EQ(part.read.error, "");
+    EXPECT_TRUE(part.read.warnings.empty());
+    ASSERT_GE(part.lines.size(), 4U);
+    EXPECT_TRUE(part.lines[0].starts_with(R"({"format":"irqpanel-recording")"));
+    EXPECT_EQ(part.first.operation, &driver::kDescription<ops::GetNumCards>) << "the discovery";
+    EXPECT_TRUE(part.lines[2].starts_with(R"({"note":"part )" + std::to_string(number) +
+                                          R"( of a ring that keeps the last 16 MB)"))
+        << part.lines[2];
+    kept += disk->Text().size();
+    ports.insert(ports.end(), part.ports.begin(), part.ports.end());
+  }
+  EXPECT_GE(kept, kKeep);
+  // The last calls, one after the other, the last one last.
+  ASSERT_FALSE(ports.empty());
+  for (std::size_t i = 1; i < ports.size(); ++i) ASSERT_EQ(ports[i], ports[i - 1] + 1) << i;
+  EXPECT_EQ(ports.back(), session.calls - 1);
+}
+
+// Where a part fails: not made (a full disk, a folder made read-only), or full before its first
+// lines are whole.
+struct Failure {
+  const char* name;
+  std::uint32_t error;
+  std::size_t capacity;
+  const char* told;
+};
+
+class RingFailureTest : public ::testing::TestWithParam<Failure> {};
+
+TEST_P(RingFailureTest, TheRecordingEndsInThePartBeforeInWholeLinesWithItsNote) {
+  Session session;
+  session.parts.failAt = GetParam().capacity == SIZE_MAX ? 3 : 0;
+  session.parts.error = GetParam().error;
+  session.parts.capacity = GetParam().capacity;
+  Record(session, 2 * kMiB, 16 * kMiB);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(session.told, std::vector<std::string>{GetParam().told});
+  const std::uint32_t newest = session.parts.disks.rbegin()->first;
+  EXPECT_EQ(newest, GetParam().capacity == SIZE_MAX ? 2U : 1U) << "the part that failed is gone";
+  const TestDisk& disk = *session.parts.disks.rbegin()->second;
+  const Part part = ReadPart(disk);
+  EXPECT_EQ(part.read.error, "");
+  EXPECT_TRUE(part.read.warnings.empty());
+  ASSERT_EQ(part.read.notes.empty(), false);
+  EXPECT_EQ(part.read.notes.back().note.text, std::string("recording ended: ") + GetParam().told);
+  EXPECT_EQ(part.lines.back().rfind(R"({"note":"recording ended: )", 0), 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RingFailureTest,
+    ::testing::Values(Failure{"FullDisk", ENOSPC, SIZE_MAX,
+                              "the file could not be written: No space left on device"},
+                      Failure{"ReadOnlyFolder", EACCES, SIZE_MAX,
+                              "the file could not be written: error 13"},
+                      Failure{"FullInItsFirstLines", ENOSPC, 100,
+                              "the file could not be written: No space left on device"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
