@@ -26,9 +26,9 @@ inline constexpr std::int64_t kFormatVersion = 1;
 // A line's bound, its '\n' not counted (the bank's bound of any line of a file it reads): room
 // for a buffer of the longest kind below in hex beside the line's other fields.
 inline constexpr std::size_t kLongestLine = 65536;
-// The longest recording the bank reads, and so where the recorder ends one: minutes of a card
-// that floods the panel with interrupts (about 1.7 MB a second), within what a 32-bit process
-// can hold while it reads one.
+// Where the recorder ends a recording by default: minutes of a card that floods the panel with
+// interrupts (about 1.7 MB a second). The bank reads a recording of any length as a stream; a
+// longer session is kept as a ring of parts (recorder/Ring.h).
 inline constexpr std::uint64_t kLongestRecording = std::uint64_t{256} << 20;
 // The most bytes a name or a change-of-state wait's data holds.
 inline constexpr std::uint64_t kLongestBuffer = 16384;

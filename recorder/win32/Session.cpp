@@ -36,21 +36,29 @@ void KeepLoaded() {
                      reinterpret_cast<LPCWSTR>(&kInThisModule), &module);
 }
 
+// The most megabytes CARDREC_MAX_MB and CARDREC_KEEP_MB take: a terabyte.
+constexpr std::uint32_t kMostMegabytes = std::uint32_t{1} << 20;
+
+// A variable's whole number of megabytes from 1 to kMostMegabytes; none when it is not one.
+std::optional<std::uint32_t> Megabytes(const std::string& text) {
+  std::uint32_t megabytes = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), megabytes);
+  if (error == std::errc() && end == text.data() + text.size() && megabytes > 0 &&
+      megabytes <= kMostMegabytes) {
+    return megabytes;
+  }
+  return std::nullopt;
+}
+
 // CARDREC_MAX_MB, or the default; a value that is not a whole number of megabytes is a problem
 // for the box.
 std::uint32_t MaxMegabytes(std::string& problem) {
   const auto value = Environment(L"CARDREC_MAX_MB");
   if (!value) return Recording::kDefaultMaxMegabytes;
   const std::string text = Utf8(*value);
-  std::uint32_t megabytes = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), megabytes);
-  if (error == std::errc() && end == text.data() + text.size() && megabytes > 0 &&
-      megabytes <= Recording::kDefaultMaxMegabytes) {
-    return megabytes;
-  }
+  if (const std::optional<std::uint32_t> megabytes = Megabytes(text)) return *megabytes;
   problem = "CARDREC_MAX_MB is \"" + text + "\", not a whole number of megabytes from 1 to " +
-            std::to_string(Recording::kDefaultMaxMegabytes) +
-            " (the longest recording the bank replays): the recording keeps to " +
+            std::to_string(kMostMegabytes) + ": the recording keeps to " +
             std::to_string(Recording::kDefaultMaxMegabytes) + " MB.";
   return Recording::kDefaultMaxMegabytes;
 }
@@ -58,19 +66,15 @@ std::uint32_t MaxMegabytes(std::string& problem) {
 // CARDREC_KEEP_MB: the ring's megabytes, none without it; a value that is not a whole number of
 // megabytes is a problem for the box, and the recording is one file.
 std::optional<std::uint32_t> KeepMegabytes(std::string& problem) {
-  constexpr std::uint32_t kMostKept = std::uint32_t{1} << 20;
   const auto value = Environment(L"CARDREC_KEEP_MB");
   if (!value) return std::nullopt;
   const std::string text = Utf8(*value);
-  std::uint32_t megabytes = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), megabytes);
-  if (error == std::errc() && end == text.data() + text.size() && megabytes > 0 &&
-      megabytes <= kMostKept) {
-    return megabytes;
+  const std::optional<std::uint32_t> megabytes = Megabytes(text);
+  if (!megabytes) {
+    problem = "CARDREC_KEEP_MB is \"" + text + "\", not a whole number of megabytes from 1 to " +
+              std::to_string(kMostMegabytes) + ": the recording is one file.";
   }
-  problem = "CARDREC_KEEP_MB is \"" + text + "\", not a whole number of megabytes from 1 to " +
-            std::to_string(kMostKept) + ": the recording is one file.";
-  return std::nullopt;
+  return megabytes;
 }
 
 // The recording's file as the recorder writes it: the file, or a ring of parts from it.
