@@ -45,7 +45,7 @@ class TestParts final : public recorder::PartFiles {
 
     std::uint64_t Held() {
       std::uint64_t held = 0;
-      for (const auto& [number, disk] : disks) held += disk->Text().size();
+      for (const auto& [number, disk] : disks) held += disk->Size();
       return held;
     }
   };
