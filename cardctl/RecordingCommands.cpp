@@ -1,15 +1,21 @@
 #include "cardctl/RecordingCommands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "cardctl/PrintLine.h"
 #include "sim/replay/RecordingCut.h"
+#include "sim/replay/RecordingMarks.h"
 #include "sim/replay/RecordingSummary.h"
 
 namespace {
+
+constexpr std::string_view kMarkPlace = "mark:";
 
 // Seconds as written on the command line, as microseconds.
 std::optional<std::int64_t> Microseconds(const std::string& seconds) {
@@ -20,6 +26,16 @@ std::optional<std::int64_t> Microseconds(const std::string& seconds) {
     return std::nullopt;
   }
   return static_cast<std::int64_t>(std::llround(value * 1e6));
+}
+
+// A place beside a mark, as "-60s" or "+10s" (the 's' may be left out): signed microseconds.
+std::optional<std::int64_t> Offset(std::string text) {
+  if (text.ends_with('s')) text.pop_back();
+  const bool negative = text.starts_with('-');
+  if (negative || text.starts_with('+')) text.erase(0, 1);
+  const std::optional<std::int64_t> us = Microseconds(text);
+  if (!us) return std::nullopt;
+  return negative ? -*us : *us;
 }
 
 }  // namespace
@@ -44,6 +60,44 @@ bool Cut(const std::string& path, const std::string& from, const std::string& to
   }
   const cardsim::replay::CutRecording cut =
       cardsim::replay::CutRecordingFile(path, *fromUs, *toUs, out);
+  if (!cut.error.empty()) {
+    Print(stderr, cut.error);
+    return false;
+  }
+  Print(stdout, cut.said);
+  return true;
+}
+
+bool CutAroundMark(const std::string& path, const std::string& mark, const std::string& before,
+                   const std::string& after, const std::string& out) {
+  std::size_t number = 0;
+  const std::string_view digits =
+      std::string_view(mark).substr(std::min(mark.size(), kMarkPlace.size()));
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  const std::optional<std::int64_t> fromUs = Offset(before);
+  const std::optional<std::int64_t> toUs = Offset(after);
+  if (!mark.starts_with(kMarkPlace) || error != std::errc() ||
+      end != digits.data() + digits.size() || !fromUs || !toUs || *toUs < *fromUs) {
+    Print(stderr, "cut: with a mark, FILE mark:N BEFORE AFTER OUT, such as mark:2 -60s +10s");
+    return false;
+  }
+  const cardsim::replay::RecordingLines read = cardsim::replay::ReadRecordingFileLines(
+      path, [](const recording::Event&, std::uint32_t) { return std::string(); });
+  if (!read.error.empty()) {
+    Print(stderr, read.error);
+    return false;
+  }
+  const std::vector<cardsim::replay::Mark> marks = cardsim::replay::MarksOf(read.notes);
+  const auto found =
+      std::find_if(marks.begin(), marks.end(),
+                   [&](const cardsim::replay::Mark& each) { return each.number == number; });
+  if (found == marks.end()) {
+    Print(stderr, path + ": holds no mark " + std::to_string(number) + " (cardctl summary lists " +
+                      "its marks)");
+    return false;
+  }
+  const cardsim::replay::CutRecording cut = cardsim::replay::CutRecordingFile(
+      path, std::max<std::int64_t>(found->atUs + *fromUs, 0), found->atUs + *toUs, out);
   if (!cut.error.empty()) {
     Print(stderr, cut.error);
     return false;

@@ -10,6 +10,7 @@
 //                                    bank would: a file of the other kind, or both set, is refused
 //   cardctl summary FILE             what a recording holds, per card and per operation
 //   cardctl cut FILE FROM TO OUT     a recording of the seconds FROM to TO, with the discovery
+//   cardctl cut FILE mark:N BEFORE AFTER OUT   the same around the recorder's mark N (-60s +10s)
 //
 // Exit code 0: done; 1: the bank refused the command or carried it out only in part (fewer
 // interrupts taken than asked, inputs no wait took), the replay has divergences or the bank
@@ -53,7 +54,8 @@ constexpr const char* kUsage =
     "the commands)\n"
     "       cardctl check [FILE]  (without FILE: what CARDSIM_SCENARIO or CARDSIM_REPLAY names)\n"
     "       cardctl summary FILE\n"
-    "       cardctl cut FILE FROM TO OUT\n";
+    "       cardctl cut FILE FROM TO OUT\n"
+    "       cardctl cut FILE mark:N BEFORE AFTER OUT  (such as mark:2 -60s +10s)\n";
 
 std::string Summary(const cardsim::replay::Recording& recording,
                     const cardsim::replay::RecordingTotals& totals) {
@@ -150,13 +152,15 @@ int SummaryOf(const std::vector<std::string>& args) {
 }
 
 int CutOf(const std::vector<std::string>& args) {
+  if (args.size() == 5)
+    return CutAroundMark(args[0], args[1], args[2], args[3], args[4]) ? kDone : kRefused;
   return Cut(args[0], args[1], args[2], args[3]) ? kDone : kRefused;
 }
 
 constexpr LocalCommand kLocalCommands[] = {
     {"check", 0, 1, &Check},
     {"summary", 1, 1, &SummaryOf},
-    {"cut", 4, 4, &CutOf},
+    {"cut", 4, 5, &CutOf},
 };
 
 }  // namespace

@@ -61,6 +61,11 @@ void Recording::Add(const recording::Event& event) {
   const std::size_t length = EventLine(event, room);
   const std::lock_guard lock(queueMutex_);
   Append(std::string_view(room.data(), length));
+  if (const std::optional<std::string> mark = marks_.Of(event)) {
+    std::string note(LineBound(*mark), '\0');
+    note.resize(NoteLine(*mark, NowUs(), note));
+    Append(note);
+  }
 }
 
 void Recording::AddNote(std::string_view text) {

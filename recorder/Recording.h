@@ -7,6 +7,8 @@
 // it was, the file's own end says how far the lines got, and the rest of them is written then
 // (WriteAtExit), with no lock, no allocation and nothing of a thread's own.
 //
+// The first failed wait of each error is marked with a note after its line (FailureMarks).
+//
 // The file ends in whole lines. When it cannot be written, or reaches its limit, it is cut back
 // to its last whole line and the recording ends with one note saying why (the room for it is kept
 // on the disk); every event after is dropped, and the calls themselves go on.
@@ -21,6 +23,7 @@
 #include <thread>
 
 #include "recorder/EventLine.h"
+#include "recorder/FailureMarks.h"
 #include "recorder/Output.h"
 #include "recorder/Platform.h"
 #include "recorder/RecorderApi.h"
@@ -104,6 +107,7 @@ class CARDREC_API Recording {
   std::atomic<std::uint64_t> released_{0};
   static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
   std::size_t dropped_ = 0;  // guarded by queueMutex_: calls with no room since the last line
+  FailureMarks marks_;       // guarded by queueMutex_
 
   std::atomic<State> state_{State::Recording};
   // Set before state_ becomes Ending, then only read: where the file is cut, and the note.

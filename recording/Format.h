@@ -72,6 +72,8 @@ inline constexpr std::string_view kLastError = "lastError";
 namespace note {
 inline constexpr std::string_view kText = "note";
 inline constexpr std::string_view kAtUs = "at_us";
+// A mark's note starts so, its number after: "mark 2: the first wait to fail with error 31".
+inline constexpr std::string_view kMark = "mark ";
 }  // namespace note
 
 // The field of the value a parameter passed in: its name, but a size passed in and written back

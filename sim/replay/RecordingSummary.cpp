@@ -12,6 +12,7 @@
 #include "driver/Operations.h"
 #include "sim/Words.h"
 #include "sim/replay/HeaderWords.h"
+#include "sim/replay/RecordingMarks.h"
 
 namespace cardsim::replay {
 
@@ -112,6 +113,10 @@ class Counter {
     }
     if (std::any_of(cardless_.begin(), cardless_.end(), [](std::size_t n) { return n > 0; }))
       lines.push_back("calls of no card: " + CallsOf(cardless_));
+    for (const Mark& mark : MarksOf(read.notes)) {
+      lines.push_back("mark " + std::to_string(mark.number) + " at " + Seconds(mark.atUs) +
+                      " (line " + std::to_string(mark.line) + "): " + Printable(mark.what));
+    }
     return lines;
   }
 

@@ -86,6 +86,25 @@ TEST(SummaryTest, TheHeaderSaysWhatMachineTheRecordingWasMadeOn) {
             "r: TALWDM C:\\windows\\system32\\TALWDM.dll, version 3.1.0.7");
 }
 
+TEST(SummaryTest, TheRecordersMarksAreListedWithTheirTimesAndLines) {
+  const TextFile file(
+      "marked.jsonl",
+      RecordingOf(
+          {CallLine("GetNumCards", 10, 11, R"("result":1)"),
+           CallLine("WaitForIRQ", 20, 30, R"("card":0,"result":0,"lastError":31)"),
+           R"({"note":"mark 1: the first wait to fail with error 31, of card 0","at_us":30100})",
+           R"({"note":"marked by hand","at_us":40000})",
+           R"({"note":"mark 2: kept in the box","at_us":52000})"}));
+  const cardsim::replay::RecordingSummary summary =
+      cardsim::replay::SummarizeRecordingFile(file.Path());
+  ASSERT_EQ(summary.error, "");
+  ASSERT_GE(summary.lines.size(), 2U);
+  EXPECT_EQ(std::vector<std::string>(summary.lines.end() - 2, summary.lines.end()),
+            (std::vector<std::string>{
+                "mark 1 at 0.030 s (line 4): the first wait to fail with error 31, of card 0",
+                "mark 2 at 0.052 s (line 6): kept in the box"}));
+}
+
 TEST(SummaryTest, PerCardItsKindCallsInterruptsBytesAndFailedWaits) {
   const TextFile file("session.jsonl", Session() + R"({"op":"WaitForIRQ","thr)");
   const cardsim::replay::RecordingSummary summary =
