@@ -23,11 +23,11 @@ std::optional<std::string> FailureMarks::Of(const recording::Event& event) {
           ? "the driver first refused a wait, of card " + card + ", for a request pending"
           : "the first wait to fail with error " + std::to_string(event.lastError) + ", of card " +
                 card;
-  return MarkNote(count_, what);
+  return Made(what);
 }
 
-std::string MarkNote(std::size_t number, const std::string& what) {
-  return std::string(recording::note::kMark) + std::to_string(number) + ": " + what;
+std::string FailureMarks::Made(const std::string& what) {
+  return std::string(recording::note::kMark) + std::to_string(++made_) + ": " + what;
 }
 
 }  // namespace recorder

@@ -75,6 +75,15 @@ void Recording::AddNote(std::string_view text) {
   Append(line);
 }
 
+std::string Recording::Mark(const std::string& what) {
+  const std::lock_guard lock(queueMutex_);
+  std::string text = marks_.Made(what);
+  std::string line(LineBound(text), '\0');
+  line.resize(NoteLine(text, NowUs(), line));
+  Append(line);
+  return text;
+}
+
 bool Recording::Room(std::size_t bytes) const {
   return appended_.load(std::memory_order_relaxed) - released_.load(std::memory_order_acquire) +
              bytes <=

@@ -55,6 +55,8 @@ class CARDREC_API Recording {
   std::int64_t NowUs() const { return MonotonicUs() - startUs_; }
   void Add(const recording::Event& event);
   void AddNote(std::string_view text);
+  // A mark made for `what`; its note's text, "mark N: WHAT".
+  std::string Mark(const std::string& what);
   // At the process's exit, when every other thread is gone, wherever it was: writes the lines
   // that had not reached the file, from the file's own end (the rest of a line cut short
   // first), or finishes the recording's end the writer had begun.

@@ -25,12 +25,13 @@ constexpr DWORD kOwnerWaitMs = 10000;
 // What is to be told, handed from the callers to the box's thread.
 struct Told {
   threading::Mutex mutex;
-  std::wstring text;      // guarded by mutex: all the box shows, or is to show
-  bool problem = false;   // guarded by mutex
-  bool pending = false;   // guarded by mutex: text the box's thread has not taken
-  HWND box = nullptr;     // guarded by mutex: the open box
-  DWORD ownerThread = 0;  // set by the first call, before the box's thread starts
-  HANDLE wake = nullptr;  // set with ownerThread: signalled when text is pending
+  std::wstring text;         // guarded by mutex: all the box shows, or is to show
+  bool problem = false;      // guarded by mutex
+  bool pending = false;      // guarded by mutex: text the box's thread has not taken
+  HWND box = nullptr;        // guarded by mutex: the open box
+  DWORD ownerThread = 0;     // set by the first call, before the box's thread starts
+  HANDLE wake = nullptr;     // set with ownerThread: signalled when text is pending
+  void (*keep)() = nullptr;  // set before the box's thread starts
 };
 
 Told& TheTold() {
@@ -172,6 +173,9 @@ LRESULT CALLBACK BoxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lPar
         case IDCANCEL:
           DestroyWindow(box);
           return 0;
+        case kBoxKeepId:
+          if (TheTold().keep != nullptr) TheTold().keep();
+          return 0;
         case kBoxCopyId: {
           const int length = GetWindowTextLengthW(GetDlgItem(box, kBoxTextId));
           std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
@@ -218,7 +222,7 @@ HWND MakeBox(HWND owner, const std::wstring& text) {
   const SIZE extent = TextExtent(text + L"\r\nW");
   const int wanted = extent.cx + 2 * scrollbar;
   const int widest = work.right - work.left - 5 * kMargin - icon;
-  const int textWidth = std::clamp<int>(wanted, 2 * kButtonWidth + kGap, widest);
+  const int textWidth = std::clamp<int>(wanted, 4 * kButtonWidth + 2 * kGap, widest);
   const int textHeight = std::clamp<int>(extent.cy + scrollbar, icon, (work.bottom - work.top) / 2);
   const DWORD scrolls =
       (wanted > widest ? WS_HSCROLL : 0) | (extent.cy + scrollbar > textHeight ? WS_VSCROLL : 0);
@@ -241,6 +245,12 @@ HWND MakeBox(HWND owner, const std::wstring& text) {
         {textLeft, kMargin, textLeft + textWidth, kMargin + textHeight}, kBoxTextId);
   const int buttonsTop = kMargin + textHeight + kMargin;
   const int right = textLeft + textWidth;
+  if (TheTold().keep != nullptr) {
+    Child(box, L"BUTTON", L"&Keep the last minutes", BS_PUSHBUTTON | WS_TABSTOP,
+          {right - 4 * kButtonWidth - 2 * kGap, buttonsTop, right - 2 * kButtonWidth - 2 * kGap,
+           buttonsTop + kButtonHeight},
+          kBoxKeepId);
+  }
   Child(box, L"BUTTON", L"&Copy", BS_PUSHBUTTON | WS_TABSTOP,
         {right - 2 * kButtonWidth - kGap, buttonsTop, right - kButtonWidth - kGap,
          buttonsTop + kButtonHeight},
@@ -298,6 +308,8 @@ void RunBoxes() {
 }
 
 }  // namespace
+
+void OnKeepInBox(void (*keep)()) { TheTold().keep = keep; }
 
 void TellInBox(const std::string& text, bool problem) {
   Told& told = TheTold();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -97,6 +98,23 @@ Session& Session::Get() {
   return *session;
 }
 
+void Session::KeepTheLastMinutes() {
+  const Session* session = made;
+  if (session == nullptr || session->recording_ == nullptr) return;
+  Recording& recording = *session->recording_;
+  const std::int64_t atUs = recording.NowUs();
+  const std::string text = recording.Mark("made in the recorder's box");
+  const std::string number =
+      text.substr(recording::note::kMark.size(), text.find(':') - recording::note::kMark.size());
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(atUs) / 1e6);
+  TellInBox("Marked: mark " + number + ", " + seconds +
+                " s into the recording. The engineer keeps the minute before it with\r\n"
+                "cardctl cut RECORDING mark:" +
+                number + " -60s +10s OUT",
+            false);
+}
+
 void Session::WriteAtExit() {
   const Session* session = made;
   if (session != nullptr && session->recording_ != nullptr) session->recording_->WriteAtExit();
@@ -158,6 +176,7 @@ Session::Session() {
     problems.push_back("IrqPanel runs on, but every call to a library that did not load fails.");
   }
   for (const std::string& problem : problems) told += (told.empty() ? "" : "\r\n\r\n") + problem;
+  if (recording_ != nullptr) OnKeepInBox(&KeepTheLastMinutes);
   TellInBox(told, !problems.empty());
 }
 

@@ -31,6 +31,8 @@ class CARDREC_API Session {
 
  private:
   Session();
+  // The box's button: a mark of the moment, and the box says how to cut around it.
+  static void KeepTheLastMinutes();
 
   Recording* recording_ = nullptr;
   void* libraries_[2] = {};  // the maker's modules, by driver::Library
