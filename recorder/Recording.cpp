@@ -61,11 +61,15 @@ void Recording::Add(const recording::Event& event) {
   const std::size_t length = EventLine(event, room);
   const std::lock_guard lock(queueMutex_);
   Append(std::string_view(room.data(), length));
-  if (const std::optional<std::string> mark = marks_.Of(event)) {
-    std::string note(LineBound(*mark), '\0');
-    note.resize(NoteLine(*mark, NowUs(), note));
-    Append(note);
-  }
+  if (const std::optional<std::string> mark = marks_.Of(event)) AppendMark(*mark);
+}
+
+void Recording::AppendMark(const std::string& text) {
+  std::string line(LineBound(text), '\0');
+  lastMarkUs_ = NowUs();
+  line.resize(NoteLine(text, lastMarkUs_, line));
+  Append(line);
+  ++marksMade_;
 }
 
 void Recording::AddNote(std::string_view text) {
@@ -78,9 +82,7 @@ void Recording::AddNote(std::string_view text) {
 std::string Recording::Mark(const std::string& what) {
   const std::lock_guard lock(queueMutex_);
   std::string text = marks_.Made(what);
-  std::string line(LineBound(text), '\0');
-  line.resize(NoteLine(text, NowUs(), line));
-  Append(line);
+  AppendMark(text);
   return text;
 }
 
@@ -126,8 +128,14 @@ void Recording::RunWriter() {
     stopRequested_.wait_until(lock, std::chrono::steady_clock::now() + kFlushEvery,
                               [this] { return stopping_; });
     last = stopping_;
+    const std::size_t marks = marksMade_;
+    const std::int64_t markUs = lastMarkUs_;
     lock.unlock();
     WriteQueued();
+    if (marks != marksTold_) {
+      marksTold_ = marks;
+      file_->Marked(markUs, marks);
+    }
     lock.lock();
   }
 }

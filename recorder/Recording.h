@@ -75,6 +75,8 @@ class CARDREC_API Recording {
 
   // A caller's line into the queue, holding queueMutex_.
   void Append(std::string_view line);
+  // A mark's note into the queue, holding queueMutex_.
+  void AppendMark(const std::string& text);
   void Put(std::string_view bytes);
   bool Room(std::size_t bytes) const;
 
@@ -108,8 +110,11 @@ class CARDREC_API Recording {
   std::atomic<std::uint64_t> appended_{0};
   std::atomic<std::uint64_t> released_{0};
   static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
-  std::size_t dropped_ = 0;  // guarded by queueMutex_: calls with no room since the last line
-  FailureMarks marks_;       // guarded by queueMutex_
+  std::size_t dropped_ = 0;      // guarded by queueMutex_: calls with no room since the last line
+  FailureMarks marks_;           // guarded by queueMutex_
+  std::size_t marksMade_ = 0;    // guarded by queueMutex_
+  std::int64_t lastMarkUs_ = 0;  // guarded by queueMutex_
+  std::size_t marksTold_ = 0;    // the writer's: the marks the file was told of
 
   std::atomic<State> state_{State::Recording};
   // Set before state_ becomes Ending, then only read: where the file is cut, and the note.

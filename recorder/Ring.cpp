@@ -27,11 +27,13 @@ bool InDiscovery(std::string_view line) {
 }  // namespace
 
 Ring::Ring(std::unique_ptr<PartFiles> parts, std::unique_ptr<Output> first, std::uint64_t keepBytes,
-           std::function<std::int64_t()> nowUs)
+           std::function<std::int64_t()> nowUs, std::int64_t afterMarkUs, Told told)
     : parts_(std::move(parts)),
       keepBytes_(keepBytes),
       partBytes_(PartBytes(keepBytes)),
       nowUs_(std::move(nowUs)),
+      afterMarkUs_(afterMarkUs),
+      told_(std::move(told)),
       part_(std::move(first)) {
   prelude_.reserve(kMostPrelude);
 }
@@ -68,8 +70,11 @@ std::uint32_t Ring::Write(const char* bytes, std::size_t size, std::size_t& take
   taken = 0;
   while (taken < size) {
     const std::uint64_t inPart = written_ - partStart_;
-    if (!lastPart_ && atLineStart_ && inPart >= partBytes_) {
+    // The time after a mark ends its part.
+    const bool keeping = keepFrom_ && nowUs_() >= keepUntilUs_;
+    if (!lastPart_ && atLineStart_ && (inPart >= partBytes_ || keeping)) {
       if (const std::uint32_t error = BeginPart(); error != 0) return error;
+      if (keeping) KeepMarked();
       continue;
     }
     std::size_t piece = size - taken;
@@ -94,12 +99,44 @@ std::uint32_t Ring::Write(const char* bytes, std::size_t size, std::size_t& take
   return 0;
 }
 
+void Ring::Marked(std::int64_t atUs, std::size_t number) {
+  if (lastPart_) return;
+  if (!keepFrom_) {
+    keepFrom_ = oldest_;
+    keptMark_ = number;
+    keptName_ = parts_->KeptName(number);
+  }
+  // A mark meanwhile keeps the time after it too.
+  keepUntilUs_ = atUs + afterMarkUs_;
+}
+
+void Ring::KeepMarked() {
+  const std::uint32_t last = number_ - 1;
+  const std::string problem = parts_->Keep(*keepFrom_, last, keptName_);
+  const std::string parts = std::to_string(last - *keepFrom_ + 1);
+  if (told_) {
+    told_(problem.empty() ? "The minutes around mark " + std::to_string(keptMark_) +
+                                " are kept, in " + parts + " parts, from\r\n" + keptName_
+                          : "The minutes around mark " + std::to_string(keptMark_) +
+                                " could not be kept in\r\n" + keptName_ + "\r\n" + problem);
+  }
+  // Kept, they are out of the ring; if not, the ring goes on with them as its own.
+  if (problem.empty()) {
+    oldest_ = number_;
+    sizes_.clear();
+    keptBefore_ = 0;
+  }
+  keepFrom_.reset();
+}
+
 void Ring::DropOldest() {
+  if (keepFrom_) return;  // a mark's parts stay until they are kept
   // The oldest goes while the parts after it hold what is kept.
   const std::uint64_t newest = written_ - partStart_;
   while (!sizes_.empty() && keptBefore_ - sizes_.front() + newest >= keepBytes_) {
     keptBefore_ -= sizes_.front();
     sizes_.erase(sizes_.begin());
+
     parts_->Remove(oldest_++);
   }
 }
@@ -127,6 +164,7 @@ std::uint32_t Ring::BeginPart() {
   }
   // The part before ends here, at a line's end.
   sizes_.push_back(preludeBytes_ + (written_ - partStart_));
+
   keptBefore_ += sizes_.back();
   part_ = std::move(next);
   ++number_;

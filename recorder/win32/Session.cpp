@@ -78,13 +78,17 @@ std::optional<std::uint32_t> KeepMegabytes(std::string& problem) {
   return megabytes;
 }
 
+// How long after a mark the ring keeps on with its parts.
+constexpr std::int64_t kAfterMarkUs = 60'000'000;
+
 // The recording's file as the recorder writes it: the file, or a ring of parts from it.
 std::unique_ptr<Output> Kept(RecordingFile& file, std::optional<std::uint32_t> keepMegabytes) {
   if (!keepMegabytes) return std::move(file.file);
   const std::int64_t startUs = MonotonicUs();
-  return std::make_unique<Ring>(std::make_unique<RingParts>(file.path), std::move(file.file),
-                                std::uint64_t{*keepMegabytes} << 20,
-                                [startUs] { return MonotonicUs() - startUs; });
+  return std::make_unique<Ring>(
+      std::make_unique<RingParts>(file.path), std::move(file.file),
+      std::uint64_t{*keepMegabytes} << 20, [startUs] { return MonotonicUs() - startUs; },
+      kAfterMarkUs, [](const std::string& text) { TellInBox(text, false); });
 }
 
 }  // namespace
@@ -108,10 +112,11 @@ void Session::KeepTheLastMinutes() {
       text.substr(recording::note::kMark.size(), text.find(':') - recording::note::kMark.size());
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(atUs) / 1e6);
-  TellInBox("Marked: mark " + number + ", " + seconds +
-                " s into the recording. The engineer keeps the minute before it with\r\n"
-                "cardctl cut RECORDING mark:" +
-                number + " -60s +10s OUT",
+  const std::string marked = "Marked: mark " + number + ", " + seconds + " s into the recording. ";
+  TellInBox(session->ring_ ? marked + "The minutes before it and the minute after it are kept " +
+                                 "beside the ring; this box names them in a minute."
+                           : marked + "The engineer keeps the minute before it with\r\n" +
+                                 "cardctl cut RECORDING mark:" + number + " -60s +10s OUT",
             false);
 }
 
@@ -151,6 +156,7 @@ Session::Session() {
                                  {kKevra32Version, FileVersion(paths[1])}};
     const std::wstring firstPath = file.path;
     const std::string in = keepMegabytes ? "the newest of the parts from\r\n" + where : where;
+    ring_ = keepMegabytes.has_value();
     recording_ = new Recording(Kept(file, keepMegabytes), header, maxMegabytes,
                                [in](const std::string& why) {
                                  TellInBox("IrqPanel's recorder stopped recording: " + why +

@@ -35,6 +35,7 @@ class CARDREC_API Session {
   static void KeepTheLastMinutes();
 
   Recording* recording_ = nullptr;
+  bool ring_ = false;        // the recording keeps only its last minutes (CARDREC_KEEP_MB)
   void* libraries_[2] = {};  // the maker's modules, by driver::Library
 };
 

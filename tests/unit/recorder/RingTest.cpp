@@ -42,10 +42,12 @@ class TestParts final : public recorder::PartFiles {
     std::uint32_t error = 0;          // with this error
     std::size_t capacity = SIZE_MAX;  // of each part after the first
     std::size_t removed = 0;
+    std::map<std::string, std::unique_ptr<TestDisk>> kept;  // by name: "kept-1", "kept-1.part2"
 
     std::uint64_t Held() {
       std::uint64_t held = 0;
       for (const auto& [number, disk] : disks) held += disk->Size();
+      for (const auto& [name, disk] : kept) held += disk->Size();
       return held;
     }
   };
@@ -66,6 +68,17 @@ class TestParts final : public recorder::PartFiles {
     const std::lock_guard lock(shared_.mutex);
     shared_.disks.erase(number);
     ++shared_.removed;
+  }
+  std::string KeptName(std::size_t mark) override { return "kept-" + std::to_string(mark); }
+  std::string Keep(std::uint32_t first, std::uint32_t last, const std::string& name) override {
+    const std::lock_guard lock(shared_.mutex);
+    for (std::uint32_t number = first; number <= last; ++number) {
+      const std::string as =
+          number == first ? name : name + ".part" + std::to_string(number - first + 1);
+      shared_.kept[as] = std::move(shared_.disks.at(number));
+      shared_.disks.erase(number);
+    }
+    return {};
   }
 
  private:
@@ -90,31 +103,46 @@ recording::Event Discovery() {
   return event;
 }
 
+// The time a mark keeps the ring's parts after it: short, for the test.
+constexpr std::int64_t kAfterMarkUs = 30'000;
+
 struct Session {
   TestParts::Shared parts;
   std::vector<std::string> told;
+  std::vector<std::string> keptTold;  // guarded by parts.mutex
   std::uint32_t calls = 0;
 };
 
 // Calls of OutPortB through a ring keeping `keep` bytes, until `bytes` of lines went through,
-// never faster than the writer takes them.
-void Record(Session& session, std::uint64_t keep, std::uint64_t bytes) {
+// never faster than the writer takes them; marked by hand at `markAt` bytes, if any.
+void Record(Session& session, std::uint64_t keep, std::uint64_t bytes,
+            std::uint64_t markAt = UINT64_MAX) {
   auto& first = session.parts.disks[1];
   first = std::make_unique<TestDisk>();
   const auto start = std::chrono::steady_clock::now();
-  Recording recording(
-      std::make_unique<Ring>(std::make_unique<TestParts>(session.parts), first->File(), keep,
-                             [start] {
-                               return std::chrono::duration_cast<std::chrono::microseconds>(
-                                          std::chrono::steady_clock::now() - start)
-                                   .count();
-                             }),
-      recorder::HeaderFields{{"TALWDM", "T"}}, std::numeric_limits<std::uint32_t>::max(),
-      [&session](const std::string& why) { session.told.push_back(why); });
+  Recording recording(std::make_unique<Ring>(
+                          std::make_unique<TestParts>(session.parts), first->File(), keep,
+                          [start] {
+                            return std::chrono::duration_cast<std::chrono::microseconds>(
+                                       std::chrono::steady_clock::now() - start)
+                                .count();
+                          },
+                          kAfterMarkUs,
+                          [&session](const std::string& text) {
+                            const std::lock_guard lock(session.parts.mutex);
+                            session.keptTold.push_back(text);
+                          }),
+                      recorder::HeaderFields{{"TALWDM", "T"}},
+                      std::numeric_limits<std::uint32_t>::max(),
+                      [&session](const std::string& why) { session.told.push_back(why); });
   recording.Add(Discovery());
   std::uint64_t added = 0;
   char line[256];
   while (added < bytes && session.told.empty()) {
+    if (added >= markAt) {
+      recording.Mark("by hand");
+      markAt = UINT64_MAX;
+    }
     for (int i = 0; i < 1000; ++i, ++session.calls) {
       const recording::Event event = Call(session.calls);
       added += recorder::EventLine(event, line);
@@ -200,6 +228,42 @@ TEST(RingTest, ALongSessionKeepsItsLastMegabytesInPartsThatEachReadAlone) {
   ASSERT_FALSE(ports.empty());
   for (std::size_t i = 1; i < ports.size(); ++i) ASSERT_EQ(ports[i], ports[i - 1] + 1) << i;
   EXPECT_EQ(ports.back(), session.calls - 1);
+}
+
+TEST(RingTest, AMarkKeepsThePartsAroundItUnderNamesOfTheirOwn) {
+  constexpr std::uint64_t kKeep = 2 * kMiB;
+  Session session;
+  Record(session, kKeep, 12 * kMiB, 6 * kMiB);
+  EXPECT_TRUE(session.told.empty());
+  ASSERT_EQ(session.keptTold.size(), 1U);
+  EXPECT_TRUE(session.keptTold[0].starts_with("The minutes around mark 1 are kept, in "))
+      << session.keptTold[0];
+  EXPECT_TRUE(session.keptTold[0].ends_with(" parts, from\r\nkept-1")) << session.keptTold[0];
+  ASSERT_GE(session.parts.kept.size(), 3U) << "the last 2 MB before the mark, and its part";
+  // Each reads alone; together, the calls before the mark and after it, one after the other.
+  std::vector<std::uint32_t> ports;
+  std::uint64_t beforeMark = 0;
+  bool marked = false;
+  std::vector<std::string> names{"kept-1"};
+  for (std::size_t part = 2; part <= session.parts.kept.size(); ++part)
+    names.push_back("kept-1.part" + std::to_string(part));
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(session.parts.kept.count(name), 1U);
+    const Part part = ReadPart(*session.parts.kept.at(name));
+    EXPECT_EQ(part.read.error, "");
+    EXPECT_EQ(part.first.operation, &driver::kDescription<ops::GetNumCards>) << "the discovery";
+    for (const cardsim::replay::PlacedNote& note : part.read.notes)
+      marked = marked || note.note.text == "mark 1: by hand";
+    if (!marked) beforeMark += session.parts.kept.at(name)->Size();
+    ports.insert(ports.end(), part.ports.begin(), part.ports.end());
+  }
+  EXPECT_TRUE(marked);
+  EXPECT_GE(beforeMark, kKeep - Ring::PartBytes(kKeep));
+  for (std::size_t i = 1; i < ports.size(); ++i) ASSERT_EQ(ports[i], ports[i - 1] + 1) << i;
+  // The ring went on after them.
+  ASSERT_FALSE(session.parts.disks.empty());
+  EXPECT_EQ(ReadPart(*session.parts.disks.rbegin()->second).ports.back(), session.calls - 1);
 }
 
 // Where a part fails: not made (a full disk, a folder made read-only), or full before its first
