@@ -108,8 +108,13 @@ constexpr std::int64_t kAfterMarkUs = 30'000;
 
 struct Session {
   TestParts::Shared parts;
-  std::vector<std::string> told;
+  std::vector<std::string> told;      // guarded by parts.mutex
   std::vector<std::string> keptTold;  // guarded by parts.mutex
+
+  bool Ended() {
+    const std::lock_guard lock(parts.mutex);
+    return !told.empty();
+  }
   std::uint32_t calls = 0;
 };
 
@@ -117,11 +122,16 @@ struct Session {
 // never faster than the writer takes them; marked by hand at `markAt` bytes, if any.
 void Record(Session& session, std::uint64_t keep, std::uint64_t bytes,
             std::uint64_t markAt = UINT64_MAX) {
-  auto& first = session.parts.disks[1];
-  first = std::make_unique<TestDisk>();
+  std::unique_ptr<recorder::Output> first;
+  {
+    const std::lock_guard lock(session.parts.mutex);
+    auto& disk = session.parts.disks[1];
+    disk = std::make_unique<TestDisk>();
+    first = disk->File();
+  }
   const auto start = std::chrono::steady_clock::now();
   Recording recording(std::make_unique<Ring>(
-                          std::make_unique<TestParts>(session.parts), first->File(), keep,
+                          std::make_unique<TestParts>(session.parts), std::move(first), keep,
                           [start] {
                             return std::chrono::duration_cast<std::chrono::microseconds>(
                                        std::chrono::steady_clock::now() - start)
@@ -134,11 +144,14 @@ void Record(Session& session, std::uint64_t keep, std::uint64_t bytes,
                           }),
                       recorder::HeaderFields{{"TALWDM", "T"}},
                       std::numeric_limits<std::uint32_t>::max(),
-                      [&session](const std::string& why) { session.told.push_back(why); });
+                      [&session](const std::string& why) {
+                        const std::lock_guard lock(session.parts.mutex);
+                        session.told.push_back(why);
+                      });
   recording.Add(Discovery());
   std::uint64_t added = 0;
   char line[256];
-  while (added < bytes && session.told.empty()) {
+  while (added < bytes && !session.Ended()) {
     if (added >= markAt) {
       recording.Mark("by hand");
       markAt = UINT64_MAX;
@@ -151,13 +164,13 @@ void Record(Session& session, std::uint64_t keep, std::uint64_t bytes,
     // The queue holds 1 MiB: a quarter of it at most waits.
     for (;;) {
       std::uint64_t held = 0;
+      std::size_t removed = 0;
       {
         const std::lock_guard lock(session.parts.mutex);
         held = session.parts.Held();
+        removed = session.parts.removed;
       }
-      if (held + session.parts.removed * Ring::PartBytes(keep) + (256 << 10) >= added ||
-          !session.told.empty())
-        break;
+      if (held + removed * Ring::PartBytes(keep) + (256 << 10) >= added || session.Ended()) break;
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   }
@@ -186,6 +199,14 @@ Part ReadPart(const TestDisk& disk) {
   return part;
 }
 
+// 256 MB through the ring; a quarter of it under TSan, which is ten times slower, to keep CI's
+// time (still four times round the ring).
+#if defined(__SANITIZE_THREAD__)
+constexpr std::uint64_t kLongSession = 64 * kMiB;
+#else
+constexpr std::uint64_t kLongSession = 256 * kMiB;
+#endif
+
 TEST(RingTest, ALongSessionKeepsItsLastMegabytesInPartsThatEachReadAlone) {
   constexpr std::uint64_t kKeep = 16 * kMiB;
   Session session;
@@ -200,13 +221,13 @@ TEST(RingTest, ALongSessionKeepsItsLastMegabytesInPartsThatEachReadAlone) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   });
-  Record(session, kKeep, 256 * kMiB);
+  Record(session, kKeep, kLongSession);
   done = true;
   watch.join();
   EXPECT_TRUE(session.told.empty());
 
   EXPECT_LE(mostHeld, kKeep + Ring::PartBytes(kKeep) + kMiB / 8) << "the ring and a part";
-  ASSERT_GT(session.parts.removed, 100U);
+  ASSERT_GT(session.parts.removed, 20U);
   std::uint64_t kept = 0;
   std::vector<std::uint32_t> ports;
   for (const auto& [number, disk] : session.parts.disks) {
