@@ -42,6 +42,7 @@ class TestParts final : public recorder::PartFiles {
     std::uint32_t error = 0;          // with this error
     std::size_t capacity = SIZE_MAX;  // of each part after the first
     std::size_t removed = 0;
+    std::string keepFails;  // what Keep says, when it cannot move the parts
     std::map<std::string, std::unique_ptr<TestDisk>> kept;  // by name: "kept-1", "kept-1.part2"
 
     std::uint64_t Held() {
@@ -72,6 +73,7 @@ class TestParts final : public recorder::PartFiles {
   std::string KeptName(std::size_t mark) override { return "kept-" + std::to_string(mark); }
   std::string Keep(std::uint32_t first, std::uint32_t last, const std::string& name) override {
     const std::lock_guard lock(shared_.mutex);
+    if (!shared_.keepFails.empty()) return shared_.keepFails;
     for (std::uint32_t number = first; number <= last; ++number) {
       const std::string as =
           number == first ? name : name + ".part" + std::to_string(number - first + 1);
@@ -285,6 +287,20 @@ TEST(RingTest, AMarkKeepsThePartsAroundItUnderNamesOfTheirOwn) {
   // The ring went on after them.
   ASSERT_FALSE(session.parts.disks.empty());
   EXPECT_EQ(ReadPart(*session.parts.disks.rbegin()->second).ports.back(), session.calls - 1);
+}
+
+// A folder where the kept parts cannot go: the box says so, and the ring goes on with them.
+TEST(RingTest, AMarkWhosePartsCannotBeKeptSaysSoAndTheRingGoesOn) {
+  constexpr std::uint64_t kKeep = 2 * kMiB;
+  Session session;
+  session.parts.keepFails = "Access is denied.";
+  Record(session, kKeep, 12 * kMiB, 4 * kMiB);
+  EXPECT_TRUE(session.told.empty());
+  ASSERT_EQ(session.keptTold.size(), 1U);
+  EXPECT_EQ(session.keptTold[0],
+            "The minutes around mark 1 could not be kept in\r\nkept-1\r\nAccess is denied.");
+  EXPECT_TRUE(session.parts.kept.empty());
+  EXPECT_LE(session.parts.Held(), kKeep + 2 * Ring::PartBytes(kKeep)) << "parts removed again";
 }
 
 // Where a part fails: not made (a full disk, a folder made read-only), or full before its first
