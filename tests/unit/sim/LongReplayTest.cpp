@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "sim/CardSimControl.h"
 #include "tests/support/BankClock.h"
 #include "tests/unit/sim/RecordingText.h"
+#include "tests/unit/sim/ReplayReport.h"
 
 namespace {
 
@@ -29,17 +28,6 @@ std::string Discovery() {
 std::string Temperature(int k) {
   return CallLine("WDGReadTemp", 1 + k * 0.01, 1 + k * 0.01,
                   R"("card":0,"result":)" + std::to_string(k) + ".5");
-}
-
-std::vector<std::string> FinalReport() {
-  const TextFile report("report.txt", "");
-  setenv("CARDSIM_REPLAY_REPORT", report.Path().c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
-  cardsim::Bank::Get().WriteReplayReport();
-  unsetenv("CARDSIM_REPLAY_REPORT");  // NOLINT(concurrency-mt-unsafe)
-  std::ifstream file(report.Path());
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(file, line);) lines.push_back(line);
-  return lines;
 }
 
 TEST(LongReplayTest, EveryCallIsAnsweredAsRecordedAndEveryUnmadeOneCounted) {
@@ -60,7 +48,7 @@ TEST(LongReplayTest, EveryCallIsAnsweredAsRecordedAndEveryUnmadeOneCounted) {
   for (int k = 0; k < kTemperatures; ++k) differing += WDGReadTemp(kWatchdog) != k + 0.5 ? 1 : 0;
   EXPECT_EQ(differing, 0);
 
-  const std::vector<std::string> report = FinalReport();
+  const std::vector<std::string> report = FinalReplayReport();
   const auto count = std::find(report.begin(), report.end(), "75001 divergences:");
   ASSERT_NE(count, report.end()) << "the query and every status";
   ASSERT_GT(report.end() - count, 3);
