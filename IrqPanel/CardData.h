@@ -3,6 +3,7 @@
 // The panel's data model, without the window: a card's record and its change-of-state bytes.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,3 +22,10 @@ struct TCardData {
   std::string Log;
   std::uint32_t PetCount = 0;  // pet-phase ticks of the current timing test that found it running
 };
+
+// The card's record, or null for an index outside the table (no card selected).
+inline TCardData* CardIn(std::vector<TCardData>& cards, int card) {
+  return card >= 0 && static_cast<std::size_t>(card) < cards.size()
+             ? &cards[static_cast<std::size_t>(card)]
+             : nullptr;
+}

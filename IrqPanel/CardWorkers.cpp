@@ -66,19 +66,22 @@ std::vector<TAbortAnswer> TCardWorkers::Abort(int card) {
   } else {
     state->answers.push_back({TAbortAnswer::NothingToAbort});
   }
+  // Every worker past its look is owed this click's abort now: the workers that come later end
+  // the owing as they start.
+  const bool owed = std::ranges::any_of(state->workers, [](const Worker& worker) {
+    return worker.phase == Phase::Waiting && worker.abortOwed;
+  });
+  state->reabortsLeft = owed ? kReaborts : 0;
   return TakeDecided(*state);
 }
 
 bool TCardWorkers::ReabortDue(const CardState& state) {
-  // Not while a worker the abort is not for is past its look: its wait would be the one ended.
-  // It cannot be pending beside one of the others for long: the driver refuses one of the two.
-  bool owed = false;
-  for (const Worker& worker : state.workers) {
-    if (worker.phase != Phase::Waiting) continue;
-    if (!worker.abortOwed) return false;
-    owed = true;
-  }
-  return owed;
+  if (state.reabortsLeft == 0) return false;
+  // Each try that ended an owed wait stands for one of these until its worker is back.
+  const auto owed = std::ranges::count_if(state.workers, [](const Worker& worker) {
+    return worker.phase == Phase::Waiting && worker.abortOwed;
+  });
+  return owed > state.reabortsLanded;
 }
 
 bool TCardWorkers::ReabortDue() const {
@@ -88,11 +91,47 @@ bool TCardWorkers::ReabortDue() const {
   });
 }
 
-void TCardWorkers::Reabort() {
-  for (std::size_t i = 0; i < cards_.size(); ++i) {
-    const std::lock_guard lock(cards_[i].mutex);
-    if (ReabortDue(cards_[i])) AbortRequest(static_cast<std::int32_t>(i));
+void TCardWorkers::TryAgain(CardState& state, int card) {
+  if (AbortRequest(card) != 0) ++state.reabortsLanded;
+}
+
+std::vector<TAbortAnswer> TCardWorkers::Reabort(int card) {
+  CardState* state = StateOf(card);
+  if (state == nullptr) return {};
+  const std::lock_guard lock(state->mutex);
+  if (!ReabortDue(*state)) return {};
+  TryAgain(*state, card);
+  if (--state->reabortsLeft == 0) EndOwing(*state);
+  return TakeDecided(*state);
+}
+
+std::vector<TAbortAnswer> TCardWorkers::Asked(int card) {
+  CardState* state = StateOf(card);
+  if (state == nullptr) return {};
+  const std::lock_guard lock(state->mutex);
+  if (ReabortDue(*state)) TryAgain(*state, card);
+  EndOwing(*state);
+  return TakeDecided(*state);
+}
+
+void TCardWorkers::EndOwing(CardState& state) {
+  // The workers back from the driver first: one refused may hand its answer on to one still
+  // past its look.
+  for (const Worker& worker : state.workers) {
+    if (worker.phase != Phase::Waiting) Decide(state, worker);
   }
+  int landed = state.reabortsLanded;
+  for (Answer& answer : state.answers) {
+    if (answer.awaits == 0) continue;
+    answer = {landed > 0 ? TAbortAnswer::Aborting : TAbortAnswer::NothingToAbort};
+    if (landed > 0) --landed;
+  }
+  for (Worker& worker : state.workers) {
+    if (worker.phase != Phase::Waiting) continue;
+    worker.abortOwed = false;
+    worker.endCounted = false;
+  }
+  state.reabortsLeft = 0;
 }
 
 bool TCardWorkers::Waiting(int card) const {
@@ -165,6 +204,9 @@ void TCardWorkers::WaitReturned(int card, std::uint64_t worker,
   const std::lock_guard lock(state->mutex);
   Worker* found = Find(*state, worker);
   if (found == nullptr) return;
+  if (found->phase == Phase::Waiting && error == driver::kAborted && state->reabortsLanded > 0) {
+    --state->reabortsLanded;
+  }
   found->phase = error.has_value() ? Phase::Ending : Phase::Ready;
   found->error = error;
 }

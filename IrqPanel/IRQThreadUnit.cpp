@@ -28,7 +28,7 @@ void TIRQThread::Execute() {
   if (WaitUntilAWaitFails()) {
     Synchronize([this] {
       LogAbortAnswers();
-      form_.AddLog(CardNum, IRQFinalMessage(ErrorCode));
+      reports_.addLog(CardNum, IRQFinalMessage(ErrorCode));
     });
   }
   workers_->Ended(CardNum, WorkerId);
@@ -58,9 +58,9 @@ bool TIRQThread::WaitUntilAWaitFails() {
     const bool delivered = Synchronize([this] {
       LogAbortAnswers();
       if (COSGroups != 0) {
-        form_.UpdateCOSData(CardNum, COSData);
+        reports_.updateCOSData(CardNum, COSData);
       } else {
-        form_.CountIRQ(CardNum);
+        reports_.countIRQ(CardNum);
       }
     });
     if (!delivered) return false;
@@ -68,5 +68,5 @@ bool TIRQThread::WaitUntilAWaitFails() {
 }
 
 void TIRQThread::LogAbortAnswers() {
-  form_.LogAbortAnswers(CardNum, workers_->Answers(CardNum, WorkerId));
+  reports_.logAbortAnswers(CardNum, workers_->Answers(CardNum, WorkerId));
 }

@@ -5,14 +5,19 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
-#include "IrqPanel/MainUnit.h"
+#include "IrqPanel/CardData.h"
+#include "IrqPanel/CardWorkers.h"
+#include "IrqPanel/WorkerReports.h"
 #include "ui/Thread.h"
 
 class TIRQThread : public ui::Thread {
  public:
-  // Created suspended: set the fields, then Start. Reports go to `form`, on its thread.
-  explicit TIRQThread(TMainForm& form) : form_(form), workers_(form.Workers()) {}
+  // Created suspended: set the fields, then Start. `reports` go to the window, on its thread; the
+  // card's workers are told where this one stands.
+  TIRQThread(TWorkerReports reports, std::shared_ptr<TCardWorkers> workers)
+      : reports_(std::move(reports)), workers_(std::move(workers)) {}
 
   // Set by the window's thread before the start; read-only from then on, by both threads.
   std::uint32_t COSGroups = 0;  // 0: generic mode; else change-of-state mode with these groups
@@ -34,8 +39,8 @@ class TIRQThread : public ui::Thread {
   // Inside a report: the card's abort clicks' answers that this worker's wait has decided.
   void LogAbortAnswers();
 
-  // Only dereferenced inside reports, which run on the window's thread while the window exists.
-  TMainForm& form_;
+  // Only called inside reports, which run on the window's thread while the window exists.
+  TWorkerReports reports_;
   // Knows where this worker stands; shared, as the worker may outlast the window.
   std::shared_ptr<TCardWorkers> workers_;
 };

@@ -6,6 +6,7 @@
 #include "IrqPanel/CardQuery.h"
 #include "IrqPanel/CardText.h"
 #include "IrqPanel/IRQThreadUnit.h"
+#include "driver/CardPorts.h"
 #include "driver/KEVRA32.h"
 #include "driver/TALWDM.h"
 #include "ui/Locale.h"
@@ -26,17 +27,12 @@ constexpr std::uint32_t kMaxCards = 65536;
 // aborts that card again, and how often: at most a second in all.
 constexpr int kEndWorkerRounds = 4;
 constexpr std::chrono::milliseconds kEndWorkerWait{250};
-// How soon an abort that found a worker about to wait tries again: its wait begins within
-// microseconds, so the first try nearly always ends it; the system's shortest timer.
-constexpr unsigned kReabortIntervalMs = 10;
+// How soon an abort that found a worker about to wait tries again, up to
+// TCardWorkers::kReaborts times: its wait begins within microseconds, so the first try nearly
+// always ends it, and a click calls AbortRequest at most five times, over 100 ms.
+constexpr unsigned kReabortIntervalMs = 25;
 
 constexpr std::uint32_t kPortProbe = 0x61;
-constexpr std::uint32_t kWatchdogFlagOffset = 4;
-constexpr std::uint32_t kCOSAcknowledgeOffset = 11;
-constexpr double kWDGClockRate = 2.08333;
-constexpr unsigned kPetIntervalMs = 1000;
-constexpr unsigned kWaitIntervalMs = 100;
-constexpr std::uint32_t kPetPhaseTicks = 4;  // three pets, then the tick that starts waiting
 
 constexpr const char* kNoCardsText =
     "No cards found. The cards may not be installed, or they may be installed using a driver "
@@ -78,8 +74,6 @@ TMainForm::TMainForm()
       StatusLabel(WDGGroup, {.bounds = {8, 272, 153, 17}}),
       RebootButton(WDGGroup, {.bounds = {8, 304, 153, 25}, .tabOrder = 9}, "Reboot") {
   SoftRestartRadio.SetChecked(true);
-  WDGTime.SetInterval(kWaitIntervalMs);
-  WDGTime.SetOnTimer([this] { WDGPetTimer(); });
   reabortTime_.SetInterval(kReabortIntervalMs);
   reabortTime_.SetOnTimer([this] { ReabortTimer(); });
 
@@ -155,11 +149,7 @@ void TMainForm::NoCardView() {
 
 // ---- Reports and the card view ----
 
-TCardData* TMainForm::CardAt(int card) {
-  return card >= 0 && static_cast<std::size_t>(card) < Cards.size()
-             ? &Cards[static_cast<std::size_t>(card)]
-             : nullptr;
-}
+TCardData* TMainForm::CardAt(int card) { return CardIn(Cards, card); }
 
 void TMainForm::AddLog(int card, std::string_view message) {
   TCardData* record = CardAt(card);
@@ -197,7 +187,7 @@ void TMainForm::CardComboChange() {
   if (record->COSGroups != 0) {
     COSDataLabel.SetText(COSText(record->COSData));
     COSGroup.SetVisible(true);
-    OutPortB(record->Base + kCOSAcknowledgeOffset, 0);
+    OutPortB(record->Base + driver::kCOSAcknowledgeOffset, 0);
   } else {
     COSGroup.SetVisible(false);
   }
@@ -239,9 +229,10 @@ void TMainForm::COSIRQButtonClick() {
 }
 
 void TMainForm::StartWorker(int card, std::uint32_t cosGroups, std::string_view startMessage) {
+  EndOwedAbort(card);
   // Nothing checks for a worker already on the card: the driver refuses a second request and
   // that worker reports it. The worker releases itself; the window keeps no reference.
-  auto* worker = new TIRQThread(*this);
+  auto* worker = new TIRQThread(WorkerReports(), workers_);
   worker->CardNum = card;
   worker->COSGroups = cosGroups;
   worker->WorkerId = workers_->Started(card);
@@ -249,19 +240,33 @@ void TMainForm::StartWorker(int card, std::uint32_t cosGroups, std::string_view 
   AddLog(card, startMessage);
 }
 
+TWorkerReports TMainForm::WorkerReports() {
+  return {[this](int card, std::string_view message) { AddLog(card, message); },
+          [this](int card, const TCOSData& data) { UpdateCOSData(card, data); },
+          [this](int card) { CountIRQ(card); },
+          [this](int card, const std::vector<TAbortAnswer>& answers) {
+            LogAbortAnswers(card, answers);
+          }};
+}
+
 void TMainForm::AbortButtonClick() {
   const int i = SelectedCard();
   // AbortRequest(i) first; a worker between two waits, which has nothing pending for it to end,
-  // stops at its look before the next one. One past that look is aborted again until its wait
-  // has ended, and this click's answer may wait for that end.
+  // stops at its look before the next one. One past that look is owed a few more tries, until
+  // its wait has ended, and this click's answer may wait for that end.
   LogAbortAnswers(i, workers_->Abort(i));
   if (workers_->ReabortDue()) reabortTime_.SetEnabled(true);
 }
 
 void TMainForm::ReabortTimer() {
-  workers_->Reabort();
+  for (std::size_t i = 0; i < Cards.size(); ++i) {
+    const auto card = static_cast<int>(i);
+    LogAbortAnswers(card, workers_->Reabort(card));
+  }
   if (!workers_->ReabortDue()) reabortTime_.SetEnabled(false);
 }
+
+void TMainForm::EndOwedAbort(int card) { LogAbortAnswers(card, workers_->Asked(card)); }
 
 void TMainForm::LogAbortAnswers(int card, const std::vector<TAbortAnswer>& answers) {
   for (const TAbortAnswer answer : answers) {
@@ -290,15 +295,22 @@ std::uint32_t TMainForm::WatchdogActionCode() const {
 
 void TMainForm::WDGIRQButtonClick() {
   const int i = SelectedCard();
+  EndOwedAbort(i);
   WDGHandleIRQ(i, WatchdogActionCode());
   AddLog(i, "Watchdog IRQ handler started, press \"Abort IRQ Detect\" to cancel.");
 }
 
 void TMainForm::TempButtonClick() {
-  TempLabel.SetText(FloatToText(WDGReadTemp(SelectedCard()), ui::DecimalSeparator()));
+  const int i = SelectedCard();
+  EndOwedAbort(i);
+  TempLabel.SetText(FloatToText(WDGReadTemp(i), ui::DecimalSeparator()));
 }
 
-void TMainForm::StatusButtonClick() { StatusLabel.SetText(Hex(WDGReadStatus(SelectedCard()), 2)); }
+void TMainForm::StatusButtonClick() {
+  const int i = SelectedCard();
+  EndOwedAbort(i);
+  StatusLabel.SetText(Hex(WDGReadStatus(i), 2));
+}
 
 void TMainForm::RebootButtonClick() {
   const std::uint32_t rebooting = EmergencyReboot();
@@ -308,56 +320,14 @@ void TMainForm::RebootButtonClick() {
 // ---- Watchdog timing test ----
 
 void TMainForm::GoWDGButtonClick() {
-  const int index = SelectedCard();
-  TCardData* record = CardAt(index);
-  if (record == nullptr) return;
-  WDGSetTimeout(index, 2000.0, kWDGClockRate);
-  WDGSetResetDuration(index, 1.0, kWDGClockRate);
-  WDGStart(index);
-  AddLog(index, "Watchdog timing started...");
-  record->PetCount = 0;
-  WDGTime.Tag = index;
-  // The timer's rules make this restart the sequence from its beginning in every state.
-  WDGTime.SetOnTimer([this] { WDGPetTimer(); });
-  WDGTime.SetInterval(kPetIntervalMs);
-  WDGTime.SetEnabled(true);
+  const int card = SelectedCard();
+  if (CardAt(card) == nullptr) return;
+  EndOwedAbort(card);
+  watchdogTiming_.Start(card);
 }
 
 void TMainForm::CancelWDGButtonClick() {
-  const int index = SelectedCard();
-  WDGStop(index);
-  WDGTime.SetEnabled(false);
-  AddLog(index, "Watchdog timing cancelled.");
-}
-
-bool TMainForm::WatchdogRunning(const TCardData& record) {
-  return (InPortB(record.Base + kWatchdogFlagOffset) & 1) != 0;
-}
-
-void TMainForm::WDGPetTimer() {
-  const int index = WDGTime.Tag;
-  TCardData* record = CardAt(index);
-  if (record == nullptr) return;
-  if (!WatchdogRunning(*record)) {
-    AddLog(index, "Watchdog timed out early!");
-    WDGTime.SetEnabled(false);
-    return;
-  }
-  ++record->PetCount;
-  if (record->PetCount < kPetPhaseTicks) {
-    WDGPet(index);
-    AddLog(index, "Petting watchdog, pet " + std::to_string(record->PetCount) + " of 3...");
-  } else {
-    AddLog(index, "Waiting for timeout...");
-    WDGTime.SetOnTimer([this] { WDGWaitTimer(); });
-    WDGTime.SetInterval(kWaitIntervalMs);
-  }
-}
-
-void TMainForm::WDGWaitTimer() {
-  const int index = WDGTime.Tag;
-  const TCardData* record = CardAt(index);
-  if (record == nullptr || WatchdogRunning(*record)) return;
-  AddLog(index, "Watchdog timed out.");
-  WDGTime.SetEnabled(false);
+  const int card = SelectedCard();
+  EndOwedAbort(card);
+  watchdogTiming_.Cancel(card);
 }

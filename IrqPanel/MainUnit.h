@@ -12,6 +12,8 @@
 
 #include "IrqPanel/CardData.h"
 #include "IrqPanel/CardWorkers.h"
+#include "IrqPanel/WatchdogTiming.h"
+#include "IrqPanel/WorkerReports.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
 #include "ui/Timer.h"
@@ -72,21 +74,18 @@ class TMainForm : public ui::Form {
   void StatusButtonClick();
   void RebootButtonClick();
 
-  // Watchdog timing test.
+  // Watchdog timing test (TWatchdogTiming).
   void GoWDGButtonClick();
   void CancelWDGButtonClick();
-  void WDGPetTimer();
-  void WDGWaitTimer();
 
   // Reports to a card; each refreshes the window when the card is selected.
   void AddLog(int card, std::string_view message);
   void UpdateCOSData(int card, const TCOSData& data);
   void CountIRQ(int card);
-
-  // What an abort knows of each card's workers; the workers hold it shared.
-  const std::shared_ptr<TCardWorkers>& Workers() const { return workers_; }
   // The answers of the card's abort clicks, as they become known.
   void LogAbortAnswers(int card, const std::vector<TAbortAnswer>& answers);
+  // The four above, as a worker reports to them.
+  TWorkerReports WorkerReports();
 
  private:
   int SelectedCard() const { return CardCombo.ItemIndex(); }
@@ -97,12 +96,17 @@ class TMainForm : public ui::Form {
   void NoCardView();
   void StartWorker(int card, std::uint32_t cosGroups, std::string_view startMessage);
   void ReabortTimer();
+  // Before anything else is asked of the card: an abort owed there ends, its clicks answered.
+  void EndOwedAbort(int card);
   std::uint32_t WatchdogActionCode() const;
-  static bool WatchdogRunning(const TCardData& record);
 
+  // What an abort knows of each card's workers; the workers hold it shared.
   std::shared_ptr<TCardWorkers> workers_ = std::make_shared<TCardWorkers>(0);
-  // Runs while an abort is owed to a worker past its last look before a wait.
+  // Runs while an abort is owed to a worker past its last look before a wait, with tries left.
   ui::Timer reabortTime_;
+  // The watchdog timing test, which drives WDGTime.
+  TWatchdogTiming watchdogTiming_{
+      WDGTime, Cards, [this](int card, std::string_view message) { AddLog(card, message); }};
 
   // What the log view holds, so a refresh of the same card only appends: the card whose log it
   // shows (-1: none) and how much of that log.

@@ -18,9 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/BankFile.h"
-#include "sim/replay/Recording.h"
-#include "sim/replay/RecordingSummary.h"
+#include "sim/files/BankFile.h"
+#include "sim/files/RecordingSummary.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -95,14 +94,11 @@ int Measure(const std::string& what, const std::string& path) {
   const auto start = std::chrono::steady_clock::now();
   std::string problem;
   if (what == "check") {
-    const cardsim::LoadedFile file = cardsim::LoadBankFile(path, std::nullopt);
-    problem = file.loaded.error;
-    if (problem.empty())
-      problem = cardsim::replay::CountRecording(*file.loaded.scenario.replay.recording).lines.error;
+    problem = cardsim::LoadBankFile(path, std::nullopt).loaded.error;
   } else if (what == "summary") {
     problem = cardsim::replay::SummarizeRecordingFile(path).error;
   } else {
-    problem = cardsim::LoadNamedFile(nullptr, path.c_str())->loaded.error;
+    problem = cardsim::LoadNamedFile(std::nullopt, path)->loaded.error;
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

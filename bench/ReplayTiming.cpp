@@ -1,21 +1,28 @@
 // A timed run of clock timing: the bank replays a recording of a periodic card at speed 1, each
 // interrupt at its recorded time from the start, while a thread waits on the card as the panel's
 // worker does, and the gaps between the interrupts it takes are set against the recorded gaps.
-// Prints the median and worst error, and how many were lost. Natively and under Wine, about 5 s.
+// Prints the median and worst error, and how many were lost; then, for the machine's load at the
+// time, how late a thread that waits until a moment wakes. Natively and under Wine, about 7 s.
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "driver/TALWDM.h"
 #include "sim/CardSimControl.h"
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 namespace {
 
@@ -57,6 +64,26 @@ struct Spread {
 Spread SpreadOf(std::vector<double> errors) {
   std::sort(errors.begin(), errors.end());
   return {errors[errors.size() / 2], errors.back()};
+}
+
+// How late a thread wakes that waits on a condition until a moment (on Linux its timer slack at
+// 1 us, as the bank's scheduler's), one wait every period: the machine's own wake-up latency
+// under its load now.
+Spread WakeUpLatency() {
+#ifdef __linux__
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
+  std::mutex mutex;
+  std::condition_variable never;
+  std::unique_lock<std::mutex> lock(mutex);
+  std::vector<double> lateUs;
+  for (int k = 0; k < kInterrupts / 2; ++k) {
+    const Clock::time_point due = Clock::now() + std::chrono::microseconds(kPeriodUs);
+    while (never.wait_until(lock, due) != std::cv_status::timeout) {
+    }
+    lateUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - due).count());
+  }
+  return SpreadOf(lateUs);
 }
 
 }  // namespace
@@ -107,13 +134,16 @@ int main() {
   }
   const Spread gap = SpreadOf(gapErrors);
   const Spread place = SpreadOf(placeErrors);
+  const Spread wakeUp = WakeUpLatency();
   std::printf(
       "replayed %d interrupts of a card every %lld ms at speed 1: %zu taken, %zu lost\n"
       "gap between two interrupts taken, against the recorded gap: median error %.0f us, "
       "worst %.0f us\n"
       "time from the replay's start, against the recorded time: median error %.0f us, "
-      "worst %.0f us\n",
+      "worst %.0f us\n"
+      "the machine's wake-up latency, %d waits until a moment: median %.0f us, worst %.0f us\n",
       kInterrupts, static_cast<long long>(kPeriodUs / 1000), takenUs.size(),
-      kInterrupts - takenUs.size(), gap.median, gap.worst, place.median, place.worst);
+      kInterrupts - takenUs.size(), gap.median, gap.worst, place.median, place.worst,
+      kInterrupts / 2, wakeUp.median, wakeUp.worst);
   return 0;
 }

@@ -44,8 +44,9 @@ HANDLE OpenChannel(const std::string& name, std::string& problem) {
     if (channel != INVALID_HANDLE_VALUE) return channel;
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) {
-      problem = ErrorLine("no control channel '" + name + "': no program runs with " +
-                          cardsim::control::kChannelVariable + "=" + name);
+      std::string what = "no control channel '" + name;
+      what.append("': no program runs with ").append(cardsim::control::kChannelVariable);
+      problem = ErrorLine(what.append("=").append(name));
       return INVALID_HANDLE_VALUE;
     }
     // Every instance taken: the bank makes the next one as soon as it has taken a client.

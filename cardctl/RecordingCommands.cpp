@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "cardctl/PrintLine.h"
-#include "sim/replay/RecordingCut.h"
-#include "sim/replay/RecordingMarks.h"
-#include "sim/replay/RecordingSummary.h"
+#include "sim/files/RecordingCut.h"
+#include "sim/files/RecordingMarks.h"
+#include "sim/files/RecordingSummary.h"
 
 namespace {
 
@@ -43,10 +42,10 @@ std::optional<std::int64_t> Offset(std::string text) {
 bool Summarize(const std::string& path) {
   const cardsim::replay::RecordingSummary summary = cardsim::replay::SummarizeRecordingFile(path);
   if (!summary.error.empty()) {
-    Print(stderr, summary.error);
+    Print(Stream::Error, summary.error);
     return false;
   }
-  for (const std::string& line : summary.lines) Print(stdout, line);
+  for (const std::string& line : summary.lines) Print(Stream::Out, line);
   return true;
 }
 
@@ -55,16 +54,17 @@ bool Cut(const std::string& path, const std::string& from, const std::string& to
   const std::optional<std::int64_t> fromUs = Microseconds(from);
   const std::optional<std::int64_t> toUs = Microseconds(to);
   if (!fromUs || !toUs || *toUs < *fromUs) {
-    Print(stderr, "cut: FROM and TO are seconds from the recording's start, FROM no later than TO");
+    Print(Stream::Error,
+          "cut: FROM and TO are seconds from the recording's start, FROM no later than TO");
     return false;
   }
   const cardsim::replay::CutRecording cut =
       cardsim::replay::CutRecordingFile(path, *fromUs, *toUs, out);
   if (!cut.error.empty()) {
-    Print(stderr, cut.error);
+    Print(Stream::Error, cut.error);
     return false;
   }
-  Print(stdout, cut.said);
+  Print(Stream::Out, cut.said);
   return true;
 }
 
@@ -78,13 +78,14 @@ bool CutAroundMark(const std::string& path, const std::string& mark, const std::
   const std::optional<std::int64_t> toUs = Offset(after);
   if (!mark.starts_with(kMarkPlace) || error != std::errc() ||
       end != digits.data() + digits.size() || !fromUs || !toUs || *toUs < *fromUs) {
-    Print(stderr, "cut: with a mark, FILE mark:N BEFORE AFTER OUT, such as mark:2 -60s +10s");
+    Print(Stream::Error,
+          "cut: with a mark, FILE mark:N BEFORE AFTER OUT, such as mark:2 -60s +10s");
     return false;
   }
   const cardsim::replay::RecordingLines read = cardsim::replay::ReadRecordingFileLines(
       path, [](const recording::Event&, std::uint32_t) { return std::string(); });
   if (!read.error.empty()) {
-    Print(stderr, read.error);
+    Print(Stream::Error, read.error);
     return false;
   }
   const std::vector<cardsim::replay::Mark> marks = cardsim::replay::MarksOf(read.notes);
@@ -92,21 +93,22 @@ bool CutAroundMark(const std::string& path, const std::string& mark, const std::
       std::find_if(marks.begin(), marks.end(),
                    [&](const cardsim::replay::Mark& each) { return each.number == number; });
   if (found == marks.end()) {
-    Print(stderr, path + ": holds no mark " + std::to_string(number) + " (cardctl summary lists " +
-                      "its marks)");
+    Print(Stream::Error, path + ": holds no mark " + std::to_string(number) +
+                             " (cardctl summary lists its marks)");
     return false;
   }
   const cardsim::replay::CutRecording cut = cardsim::replay::CutRecordingFile(
       path, std::max<std::int64_t>(found->atUs + *fromUs, 0), found->atUs + *toUs, out);
   if (!cut.error.empty()) {
-    Print(stderr, cut.error);
+    Print(Stream::Error, cut.error);
     return false;
   }
-  Print(stdout, cut.said);
+  Print(Stream::Out, cut.said);
   return true;
 }
 
-void PrintWarningsAndNotes(const std::string& path, const cardsim::replay::RecordingLines& read) {
-  for (const std::string& warning : read.warnings) Print(stdout, warning);
-  for (const std::string& note : cardsim::replay::NoteLines(path, read.notes)) Print(stdout, note);
+void PrintWarningsAndNotes(const std::string& path, const cardsim::replay::Recording& recording) {
+  for (const std::string& warning : recording.warnings) Print(Stream::Out, warning);
+  for (const std::string& note : cardsim::replay::NoteLines(path, recording.notes))
+    Print(Stream::Out, note);
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "sim/replay/Recording.h"
+#include "sim/files/RecordingModel.h"
 
 // `cardctl summary FILE`.
 bool Summarize(const std::string& path);
@@ -18,4 +18,4 @@ bool CutAroundMark(const std::string& path, const std::string& mark, const std::
                    const std::string& after, const std::string& out);
 // What `cardctl check` says of a recording besides its first line: the reader's warnings and the
 // recorder's notes.
-void PrintWarningsAndNotes(const std::string& path, const cardsim::replay::RecordingLines& read);
+void PrintWarningsAndNotes(const std::string& path, const cardsim::replay::Recording& recording);

@@ -18,13 +18,8 @@
 // or no command given. The answer goes to standard output, a refusal or problem to standard
 // error, one line.
 
-#include <fcntl.h>
-#include <io.h>
-
-#include <chrono>
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,13 +28,14 @@
 #include "cardctl/Ask.h"
 #include "cardctl/PrintLine.h"
 #include "cardctl/RecordingCommands.h"
-#include "sim/BankFile.h"
-#include "sim/Scenario.h"
-#include "sim/Words.h"
+#include "files/SystemText.h"
 #include "sim/control/CommandHelp.h"
 #include "sim/control/Protocol.h"
-#include "sim/replay/HeaderWords.h"
-#include "sim/replay/Recording.h"
+#include "sim/files/BankFile.h"
+#include "sim/files/HeaderWords.h"
+#include "sim/files/RecordingModel.h"
+#include "sim/files/Scenario.h"
+#include "sim/files/Words.h"
 
 namespace {
 
@@ -55,87 +51,73 @@ constexpr const char* kUsage =
     "       cardctl check [FILE]  (without FILE: what CARDSIM_SCENARIO or CARDSIM_REPLAY names)\n"
     "       cardctl summary FILE\n"
     "       cardctl cut FILE FROM TO OUT\n"
-    "       cardctl cut FILE mark:N BEFORE AFTER OUT  (such as mark:2 -60s +10s)\n";
+    "       cardctl cut FILE mark:N BEFORE AFTER OUT  (such as mark:2 -60s +10s)";
 
-std::string Summary(const cardsim::replay::Recording& recording,
-                    const cardsim::replay::RecordingTotals& totals) {
+std::string Summary(const cardsim::replay::Recording& recording) {
+  const std::size_t events =
+      std::accumulate(recording.cards.begin(), recording.cards.end(), std::size_t{0},
+                      [](std::size_t sum, const cardsim::replay::RecordedCard& card) {
+                        return sum + card.events.size();
+                      });
   char length[32];
-  std::snprintf(length, sizeof length, "%.3f s", static_cast<double>(totals.lengthUs) / 1e6);
-  return "a recording of " + Plural(recording.cardCount, "card", "cards") + ", " +
-         Plural(totals.calls, "call", "calls") + " of the window and " +
-         Plural(totals.events, "event", "events") + " of the cards over " + length;
+  std::snprintf(length, sizeof length, "%.3f s", static_cast<double>(recording.lengthUs) / 1e6);
+  return "a recording of " + Plural(recording.cards.size(), "card", "cards") + ", " +
+         Plural(recording.calls.size(), "call", "calls") + " of the window and " +
+         Plural(events, "event", "events") + " of the cards over " + length;
 }
 
-// How far a long recording's reading is, on standard error once a second.
-cardsim::replay::ReadSoFar ToldOnceASecond(const std::string& path) {
-  return [path, next = std::chrono::steady_clock::now() + std::chrono::seconds(1)](
-             std::uint64_t read, std::uint64_t size) mutable {
-    const auto now = std::chrono::steady_clock::now();
-    if (now < next || read == size) return;
-    next = now + std::chrono::seconds(1);
-    Print(stderr, path + ": reading the recording, " + std::to_string(read >> 20) + " of " +
-                      std::to_string(size >> 20) + " MiB");
-  };
-}
-
-// What a loaded file holds, and the variable that names it to the bank. A recording is read
-// through to its end.
+// What a loaded file holds, and the variable that names it to the bank; a recording's machine
+// first.
 int Report(const std::string& path, const cardsim::LoadedFile& file) {
   if (!file.loaded.error.empty()) {
-    Print(stderr, file.loaded.error);
+    Print(Stream::Error, file.loaded.error);
     return kRefused;
   }
   const cardsim::Scenario& scenario = file.loaded.scenario;
   const auto& recording = scenario.replay.recording;
   std::string holds = "a scenario of " + Plural(scenario.cards.size(), "card", "cards");
-  cardsim::replay::RecordingTotals totals;
   if (recording) {
-    totals = cardsim::replay::CountRecording(*recording, ToldOnceASecond(path));
-    if (!totals.lines.error.empty()) {
-      Print(stderr, totals.lines.error);
-      return kRefused;
-    }
     holds = file.kind == cardsim::FileKind::Recording
-                ? Summary(*recording, totals)
-                : holds + " that replays " + Summary(*recording, totals);
+                ? Summary(*recording)
+                : holds + " that replays " + Summary(*recording);
+    for (const std::string& line : cardsim::replay::HeaderLines(path, recording->header))
+      Print(Stream::Out, line);
   }
-  if (recording) {
-    for (const std::string& line : cardsim::replay::HeaderLines(path, totals.lines.header))
-      Print(stdout, line);
-  }
-  Print(stdout, path + ": " + holds + ", for " + cardsim::VariableOf(file.kind));
-  if (recording) PrintWarningsAndNotes(path, totals.lines);
+  Print(Stream::Out, path + ": " + holds + ", for " + cardsim::VariableOf(file.kind));
+  if (recording) PrintWarningsAndNotes(path, *recording);
   return kDone;
 }
 
 int Check(const std::vector<std::string>& args) {
   if (args.size() == 1) return Report(args[0], cardsim::LoadBankFile(args[0], std::nullopt));
-  const char* scenario = std::getenv(cardsim::kScenarioVariable);
-  const char* recording = std::getenv(cardsim::kReplayVariable);
+  const std::optional<std::string> scenario = files::Variable(cardsim::kScenarioVariable);
+  const std::optional<std::string> recording = files::Variable(cardsim::kReplayVariable);
   const std::optional<cardsim::LoadedFile> named = cardsim::LoadNamedFile(scenario, recording);
   if (!named) {
-    Print(stdout, std::string("neither ") + cardsim::kScenarioVariable + " nor " +
-                      cardsim::kReplayVariable + " is set: the bank is the built-in demo");
+    Print(Stream::Out, std::string("neither ") + cardsim::kScenarioVariable + " nor " +
+                           cardsim::kReplayVariable + " is set: the bank is the built-in demo");
     return kDone;
   }
-  return Report(recording != nullptr ? recording : scenario, *named);
+  return Report(recording ? *recording : *scenario, *named);
 }
 
 int Send(const std::string& line) {
-  const char* name = std::getenv(cardsim::control::kChannelVariable);
-  if (name == nullptr || !cardsim::control::IsChannelName(name)) {
-    Print(stderr, std::string(cardsim::control::kErrorPrefix) + cardsim::control::kChannelVariable +
-                      " must name the control channel (1 to 64 letters, digits, '-', '_' or '.')");
+  const std::optional<std::string> name = files::Variable(cardsim::control::kChannelVariable);
+  if (!name || !cardsim::control::IsChannelName(*name)) {
+    Print(Stream::Error,
+          std::string(cardsim::control::kErrorPrefix) + cardsim::control::kChannelVariable +
+              " must name the control channel (1 to 64 letters, digits, '-', '_' or '.')");
     return kNotReached;
   }
-  const Reply reply = Ask(name, line);
+  const Reply reply = Ask(*name, line);
   const bool refused =
       reply.lines.size() == 1 && reply.lines[0].starts_with(cardsim::control::kErrorPrefix);
-  for (const std::string& answer : reply.lines) Print(refused ? stderr : stdout, answer);
+  for (const std::string& answer : reply.lines)
+    Print(refused ? Stream::Error : Stream::Out, answer);
   if (!reply.reached) return kNotReached;
   if (refused) return kRefused;
   // A replay that diverges, or none at all, fails a script that asks.
-  const bool diverged = reply.lines.empty() || reply.lines.back() != "no divergence";
+  const bool diverged = reply.lines.empty() || !reply.lines.back().starts_with("no divergence");
   return line == "replay" && diverged ? kRefused : kDone;
 }
 
@@ -163,32 +145,37 @@ constexpr LocalCommand kLocalCommands[] = {
     {"cut", 4, 5, &CutOf},
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Lines end in '\n' alone, for the scripts that read them.
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-  const std::vector<std::string> args(argv + 1, argv + argc);
+int Run(const std::vector<std::string>& args) {
   if (args.empty()) {
-    std::fputs(kUsage, stderr);
+    Print(Stream::Error, kUsage);
     return kNotReached;
   }
   for (const LocalCommand& command : kLocalCommands) {
     if (args[0] != command.name) continue;
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (rest.size() < command.fewest || rest.size() > command.most) {
-      std::fputs(kUsage, stderr);
+      Print(Stream::Error, kUsage);
       return kNotReached;
     }
     return command.run(rest);
   }
   // The bank would give the same lines; asked before a bank runs, they come from here.
   if (args.size() == 1 && args[0] == "help") {
-    for (const std::string& line : cardsim::control::HelpLines()) Print(stdout, line);
+    for (const std::string& line : cardsim::control::HelpLines()) Print(Stream::Out, line);
     return kDone;
   }
   std::string line = args[0];
   for (std::size_t i = 1; i < args.size(); ++i) line += " " + args[i];
   return Send(line);
+}
+
+}  // namespace
+
+// The arguments as UTF-16, whatever the system's code page, held as UTF-8.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(files::Utf8(argv[i]));
+  const int code = Run(args);
+  FlushPrinted();
+  return code;
 }

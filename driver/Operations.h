@@ -9,6 +9,7 @@
 // DRIVER_OPERATIONS(X) expands X(library, name, result, call, parameters...) for each one.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -94,6 +95,10 @@ constexpr std::array<Parameter, sizeof...(P)> Parameters(P... parameters) {
 
 // One type an operation, operations::WaitForIRQ and so on, checked against its declaration.
 namespace operations {
+// Each operation's place in the list (kWaitForIRQ, ...), its kIndex, and their count.
+#define DRIVER_INDEX(library, operation, ...) k##operation,
+enum Index : std::size_t { DRIVER_OPERATIONS(DRIVER_INDEX) kCount };
+#undef DRIVER_INDEX
 #define DRIVER_DESCRIBE_PARAMETER(type, name, role) \
   Parameter { #name, Role::role }
 #define DRIVER_PARAMETER_TYPE(type, name, role) type
@@ -101,6 +106,7 @@ namespace operations {
   struct operation {                                                                        \
     static constexpr Library kLibrary = Library::library;                                   \
     static constexpr std::string_view kName = #operation;                                   \
+    static constexpr std::size_t kIndex = k##operation;                                     \
     static constexpr Call kCall = Call::call;                                               \
     using Result = result;                                                                  \
     using Function = result(DRIVER_CALL*)(DRIVER_EACH(DRIVER_PARAMETER_TYPE, __VA_ARGS__)); \
@@ -134,13 +140,33 @@ struct Description {
 };
 
 template <class Operation>
-inline constexpr Description kDescription{Operation::kLibrary, Operation::kName, Operation::kCall,
-                                          ResultKindOf<typename Operation::Result>(),
-                                          Operation::kParameters};
+constexpr Description DescriptionOf() {
+  return {Operation::kLibrary, Operation::kName, Operation::kCall,
+          ResultKindOf<typename Operation::Result>(), Operation::kParameters};
+}
 
-// Every operation, in the list's order.
-#define DRIVER_DESCRIPTION_OF(library, operation, ...) kDescription<operations::operation>,
+// Every operation, in the list's order: the one table of them.
+#define DRIVER_DESCRIPTION_OF(library, operation, ...) DescriptionOf<operations::operation>(),
 inline constexpr Description kOperations[] = {DRIVER_OPERATIONS(DRIVER_DESCRIPTION_OF)};
 #undef DRIVER_DESCRIPTION_OF
+static_assert(std::size(kOperations) == operations::kCount);
+
+// An operation's entry in the table, which every event and trace entry of it points to.
+template <class Operation>
+inline constexpr const Description& kDescription = kOperations[Operation::kIndex];
+
+// Where an operation stands in the table: every description of one is its entry there.
+constexpr std::size_t IndexOf(const Description& operation) {
+  return static_cast<std::size_t>(&operation - kOperations);
+}
+
+// Where Operation's parameter `name` stands, found at compile time: a name it does not have
+// reads past its parameters, which is no constant, and does not compile.
+template <class Operation>
+consteval std::size_t ParameterIndex(std::string_view name) {
+  std::size_t index = 0;
+  while (Operation::kParameters[index].name != name) ++index;
+  return index;
+}
 
 }  // namespace driver

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "sim/CardSimControl.h"
+#include "sim/control/CommandLines.h"
 #include "sim/control/Commands.h"
-#include "sim/control/LineReader.h"
 #include "sim/control/Protocol.h"
 
 namespace {
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Require(cardsim::LoadScenarioText(kBank).empty(), "the fuzzer's bank loads");
   cardsim_stop_trace();
-  cardsim::control::LineReader reader;
+  cardsim::control::CommandLines reader;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   for (const cardsim::control::Line& line : reader.Add(bytes)) {
     Require(line.text.size() <= cardsim::control::kMaxLineBytes, "no line is kept too long");

@@ -14,16 +14,16 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "driver/KEVRA32.h"
 #include "driver/Operations.h"
 #include "driver/TALWDM.h"
 #include "sim/Bank.h"
 #include "sim/CardSimControl.h"
-#include "sim/Scenario.h"
-#include "sim/replay/Recording.h"
-#include "sim/replay/RecordingReader.h"
+#include "sim/files/RecordingModel.h"
+#include "sim/files/RecordingReader.h"
+#include "sim/files/ReplayScenario.h"
+#include "sim/files/Scenario.h"
 #include "tests/support/WrittenLines.h"
 
 namespace {
@@ -148,33 +148,30 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  // The calls but the waits, in the order they were made.
-  std::vector<cardsim::replay::Call> calls;
-  const cardsim::replay::RecordingLines all = cardsim::replay::ReadRecordingLines(
-      text, kSource, [&](const recording::Event& event, std::uint32_t line) {
-        cardsim::replay::Call call = cardsim::replay::CallOf(event, line);
-        if (!call.IsWait()) calls.push_back(std::move(call));
-        return std::string();
-      });
   const cardsim::replay::LoadedRecording read = cardsim::replay::ParseRecording(text, kSource);
-  if (!read.error.empty())
-    Require(read.error == all.error, "the first lines' problem is the text's");
-  if (!all.error.empty()) {
-    CheckError(all.error, text);
+  if (!read.error.empty()) {
+    CheckError(read.error, text);
     return 0;
   }
-  for (const std::string& warning : all.warnings) CheckError(warning, text);
+  for (const std::string& warning : read.recording.warnings) CheckError(warning, text);
   CheckWrittenAgain(text);
-  std::stable_sort(calls.begin(), calls.end(),
-                   [](const auto& a, const auto& b) { return a.callUs < b.callUs; });
+  const cardsim::replay::Recording& recording = read.recording;
+  Require(std::all_of(recording.cards.begin(), recording.cards.end(),
+                      [](const cardsim::replay::RecordedCard& card) {
+                        return std::is_sorted(
+                            card.events.begin(), card.events.end(),
+                            [](const auto& a, const auto& b) { return a.atUs < b.atUs; });
+                      }),
+          "each card's events are in time order");
 
   cardsim::Bank::Get().Load(cardsim::ParseReplay(text, kSource, {}));
-  Require(cardsim_card_count() == static_cast<int>(read.recording.cardCount),
+  Require(cardsim_card_count() == static_cast<int>(recording.cards.size()),
           "the bank holds the recording's cards");
-  for (const cardsim::replay::Call& call : calls) CheckAnswer(call);
+  for (const cardsim::replay::Call& call : recording.calls) CheckAnswer(call);
   for (const std::string& line : cardsim::DescribeReplay()) {
     Require(!line.empty() && IsPrintable(line), "the replay is described in printable lines");
-    Require(!line.starts_with("at "), "the recording's own calls, in order, never diverge");
+    Require(!line.ends_with(" divergence:") && !line.ends_with(" divergences:"),
+            "the recording's own calls, in order, never diverge");
   }
   return 0;
 }

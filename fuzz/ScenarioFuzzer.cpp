@@ -15,8 +15,8 @@
 #include "driver/KEVRA32.h"
 #include "driver/TALWDM.h"
 #include "sim/CardSimControl.h"
-#include "sim/Scenario.h"
-#include "sim/TomlOutline.h"
+#include "sim/files/Scenario.h"
+#include "sim/files/TomlOutline.h"
 
 namespace {
 

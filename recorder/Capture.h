@@ -13,14 +13,11 @@
 #include "driver/Operations.h"
 #include "driver/Values.h"
 #include "recorder/Platform.h"
-#include "recorder/RecorderApi.h"
 #include "recorder/Recording.h"
 #include "recording/Event.h"
+#include "recording/Format.h"
 
 namespace recorder {
-
-// How many bytes of a NameBytes or GroupBytes buffer the call wrote, from the other values.
-CARDREC_API std::size_t BufferLength(const recording::Event& event, driver::Role role);
 
 template <class T>
 void CaptureOutput(recording::Event& event, std::size_t index, driver::Role role, T argument) {
@@ -37,7 +34,9 @@ void CaptureBytes(recording::Event& event, driver::Role role, T argument) {
   if constexpr (std::is_pointer_v<T>) {
     if (argument == nullptr) return;
     if (role == driver::Role::NameBytes || role == driver::Role::GroupBytes) {
-      event.bytes.emplace(reinterpret_cast<const char*>(argument), BufferLength(event, role));
+      // How many bytes the call wrote, by the format's own rule.
+      event.bytes.emplace(reinterpret_cast<const char*>(argument),
+                          static_cast<std::size_t>(recording::BufferLength(event)));
     }
   }
 }

@@ -16,7 +16,8 @@ class LineWriter {
   explicit LineWriter(std::span<char> buffer);
 
   void Integer(std::string_view name, std::int64_t value);
-  // Written so that it reads back exactly; null when it is not finite, which JSON cannot hold.
+  // Written so that it reads back exactly; when it is not finite, which JSON cannot hold, as the
+  // format's word for it (recording::NonFiniteWord).
   void Real(std::string_view name, double value);
   // UTF-8 text, escaped as JSON needs.
   void Text(std::string_view name, std::string_view text);

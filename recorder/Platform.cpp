@@ -6,6 +6,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "files/SystemText.h"
 #else
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -40,14 +42,7 @@ void AwaitEnd(std::uintptr_t thread, unsigned ms) {
   if (thread != 0) WaitForSingleObject(reinterpret_cast<HANDLE>(thread), ms);
 }
 
-std::string Utf8(std::wstring_view text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string converted(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), converted.data(),
-                      size, nullptr, nullptr);
-  return converted;
-}
+std::string Utf8(std::wstring_view text) { return files::Utf8(text); }
 
 std::string SystemWords(std::uint32_t error) {
   wchar_t text[512];

@@ -24,7 +24,7 @@ constexpr unsigned kWriterEndMs = 2000;
 Recording::Recording(std::unique_ptr<Output> file, const HeaderFields& header,
                      std::uint32_t maxMegabytes, Ended ended)
     : startUs_(MonotonicUs()),
-      maxBytes_(std::uint64_t{maxMegabytes} << 20),
+      stopAt_(recording::StopBefore(std::uint64_t{maxMegabytes} << 20)),
       limitNote_(std::string(kEnded) + "the file reached its limit of " +
                  std::to_string(maxMegabytes) + " MB"),
       ended_(std::move(ended)),
@@ -166,9 +166,9 @@ void Recording::Tell(std::string_view note) const {
 
 Recording::Drained Recording::Drain(std::uint64_t from, std::uint64_t to) {
   std::uint64_t end = to;
-  const bool full = to > maxBytes_;
-  // The line that crosses the limit still goes whole.
-  if (full) end = NextLineEnd(std::max(from, maxBytes_));
+  const bool full = to > stopAt_;
+  // The line that crosses the stop still goes whole: the limit keeps room for it and the note.
+  if (full) end = NextLineEnd(std::max(from, stopAt_));
   while (from < end) {
     const std::size_t start = from % kQueueBytes;
     const std::size_t piece =

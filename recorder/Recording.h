@@ -42,8 +42,8 @@ class CARDREC_API Recording {
   // Told once, on the writer thread, why the recording ended before its time.
   using Ended = std::function<void(const std::string& why)>;
 
-  // Takes `file`, queues the header and starts the writer thread. The file ends when its lines
-  // reach `maxMegabytes` (of 1,048,576 bytes).
+  // Takes `file`, queues the header and starts the writer thread. The file ends before it passes
+  // `maxMegabytes` (of 1,048,576 bytes; 1 to kDefaultMaxMegabytes), its note included.
   Recording(std::unique_ptr<Output> file, const HeaderFields& header,
             std::uint32_t maxMegabytes = kDefaultMaxMegabytes, Ended ended = {});
   Recording(const Recording&) = delete;
@@ -97,7 +97,7 @@ class CARDREC_API Recording {
   char& Byte(std::uint64_t at) const { return queue_[at % kQueueBytes]; }
 
   const std::int64_t startUs_;
-  const std::uint64_t maxBytes_;
+  const std::uint64_t stopAt_;  // recording::StopBefore the limit
   const std::string limitNote_;
   const Ended ended_;
   std::unique_ptr<Output> file_;
@@ -119,7 +119,7 @@ class CARDREC_API Recording {
   std::atomic<State> state_{State::Recording};
   // Set before state_ becomes Ending, then only read: where the file is cut, and the note.
   std::uint64_t endAt_ = 0;
-  char endNote_[1024] = {};
+  char endNote_[recording::kLongestEndNote] = {};
   std::size_t endNoteLength_ = 0;
 
   threading::Mutex queueMutex_;

@@ -6,14 +6,18 @@
 #include <utility>
 
 #include "recorder/EventLine.h"
+#include "recording/Format.h"
 
 namespace recorder {
 
 namespace {
 
-// A part's size: an eighth of what is kept, so that the disk holds at most an eighth more.
+// A part's size: an eighth of what is kept, so that the disk holds at most an eighth more, and
+// at most half the longest recording the bank replays, so that a part with its first lines
+// replays alone.
 constexpr std::uint64_t kPartsInTheRing = 8;
 constexpr std::uint64_t kLeastPartBytes = std::uint64_t{1} << 20;
+constexpr std::uint64_t kMostPartBytes = recording::kLongestRecording / 2;
 
 // The lines a part begins with, as the recorder writes them: the discovery's calls and notes.
 bool InDiscovery(std::string_view line) {
@@ -39,7 +43,7 @@ Ring::Ring(std::unique_ptr<PartFiles> parts, std::unique_ptr<Output> first, std:
 }
 
 std::uint64_t Ring::PartBytes(std::uint64_t keepBytes) {
-  return std::max(kLeastPartBytes, keepBytes / kPartsInTheRing);
+  return std::clamp(keepBytes / kPartsInTheRing, kLeastPartBytes, kMostPartBytes);
 }
 
 void Ring::Capture(const char* bytes, std::size_t size) {

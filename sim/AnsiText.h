@@ -11,5 +11,7 @@
 namespace cardsim {
 
 std::string AnsiFromUtf8(std::string_view utf8);
+// Back: a driver's name as UTF-8, for the lines a person reads.
+std::string Utf8FromAnsi(std::string_view ansi);
 
 }  // namespace cardsim

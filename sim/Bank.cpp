@@ -4,27 +4,31 @@
 // them, and how a wait blocks and ends.
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 #include <thread>
 #include <utility>
 
 #include "driver/Errors.h"
 #include "driver/LastError.h"
-#include "sim/BankFile.h"
+#include "files/SystemText.h"
 #include "sim/CardSimControl.h"
+#include "sim/DemoBank.h"
 #include "sim/Platform.h"
+#include "sim/files/BankFile.h"
 
 namespace cardsim {
 
 namespace {
 
+// On the clock, how far ahead of a replayed event a wait that it may end wakes, to spin the rest:
+// a thread woken on a loaded machine first waits for a CPU, tens to hundreds of microseconds.
+constexpr std::int64_t kWakeAheadUs = 300;
+
 // The bank a program starts with: a recording's, a scenario's, or the demo's.
 LoadedScenario StartingBank() {
   // Read once, on the first call; nothing in the bank or its callers sets the environment.
   std::optional<LoadedFile> named =
-      LoadNamedFile(std::getenv(kScenarioVariable),  // NOLINT(concurrency-mt-unsafe)
-                    std::getenv(kReplayVariable));   // NOLINT(concurrency-mt-unsafe)
+      LoadNamedFile(files::Variable(kScenarioVariable), files::Variable(kReplayVariable));
   return named ? std::move(named->loaded) : LoadedScenario{DemoScenario(), {}};
 }
 
@@ -37,7 +41,7 @@ Bank& Bank::Get() {
     // Its threads call Get(), which waits for this to return.
     OpenControlChannel();
     // Only a process asked for a replay's verdict does anything at its end.
-    if (std::getenv("CARDSIM_REPLAY_REPORT") != nullptr) {  // NOLINT(concurrency-mt-unsafe)
+    if (files::Variable(kReplayReportVariable)) {
       AtProcessEnd([] { Get().WriteReplayReport(); });
     }
     return made;
@@ -169,7 +173,9 @@ std::uint32_t Bank::Block(Lock& lock, Card& card, const std::shared_ptr<Waiter>&
   // not by the scheduler woken first. Pending, so no load has replaced the card.
   while (waiter->outcome == Waiter::Outcome::Pending) {
     const std::optional<std::int64_t> due = clock_.IsManual() ? std::nullopt : DueFor(card);
-    if (due) {
+    if (due && replay_ && replay_->Timing() == ReplayTiming::Clock) {
+      WakeAheadUntil(lock, *waiter, *due);
+    } else if (due) {
       waiter->woken.wait_until(lock.Held(), Clock::RealTimePoint(*due));
     } else {
       waiter->woken.wait(lock.Held());
@@ -189,6 +195,17 @@ std::uint32_t Bank::Block(Lock& lock, Card& card, const std::shared_ptr<Waiter>&
   }
   card.Stats().WaitInterrupted(clock_.NowUs());
   return 0;
+}
+
+void Bank::WakeAheadUntil(Lock& lock, Waiter& waiter, std::int64_t dueUs) {
+  const auto due = Clock::RealTimePoint(dueUs);
+  waiter.woken.wait_until(lock.Held(), due - std::chrono::microseconds(kWakeAheadUs));
+  if (waiter.outcome != Waiter::Outcome::Pending) return;
+  // Off the mutex, so the rest of the bank goes on; at most kWakeAheadUs.
+  lock.Unlock();
+  while (std::chrono::steady_clock::now() < due) {
+  }
+  lock.Relock();
 }
 
 std::uint32_t Bank::WaitFailed(Card& card, std::uint32_t error) {

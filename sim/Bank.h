@@ -4,9 +4,10 @@
 // call trace, behind one mutex. There is one per process, made at first use and never destroyed,
 // so no destructor at exit races a thread still blocked in it.
 //
-// On Windows it lives in cardsim.dll, and TALWDM.dll and KEVRA32.dll call into it. Its faces
-// are in files named after their callers: BankDriverCalls.cpp (the driver's operations),
-// BankControlCalls.cpp (the control API); Bank.cpp is the engine under both.
+// On Windows it lives in cardsim.dll, and TALWDM.dll and KEVRA32.dll call into it
+// (DriverExports.cpp). Its faces are in files named after their callers: BankDriverCalls.cpp
+// (the driver's operations), BankControlCalls.cpp (the control API), BankReplayCalls.cpp (the
+// replay's answers to the driver's operations); Bank.cpp is the engine under them.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +21,8 @@
 #include "sim/Card.h"
 #include "sim/CardSimApi.h"
 #include "sim/Clock.h"
-#include "sim/Scenario.h"
 #include "sim/Trace.h"
+#include "sim/files/Scenario.h"
 #include "sim/replay/Replay.h"
 #include "threading/FineConditionVariable.h"
 #include "threading/Mutex.h"
@@ -155,13 +156,26 @@ class CARDSIM_API Bank {
   // the scenario model then answers as a card of its kind does by default.
   template <class Operation>
   const replay::Call* Recorded(std::int64_t on) {
-    return replay_ ? replay_->Answer<Operation>(on, caughtUpUs_) : nullptr;
+    if (!replay_) return nullptr;
+    const replay::Call* recorded = replay_->Answer<Operation>(on, caughtUpUs_);
+    if (replay_->TakeNewDue()) Reschedule();
+    return recorded;
   }
+  // The same for a wait on `card` (null: no such card), which the bank refuses while the card
+  // has a request pending.
   template <class Operation>
-  const replay::Call* RecordedWait(std::int32_t card, std::uint32_t groups) {
-    return replay_ ? replay_->BeginWait<Operation>(card, groups, caughtUpUs_) : nullptr;
+  const replay::Call* RecordedWait(std::int32_t card, std::uint32_t groups, const Card* found) {
+    if (!replay_) return nullptr;
+    const bool refused = found != nullptr && found->HasPending();
+    const replay::Call* recorded =
+        replay_->BeginWait<Operation>(card, groups, refused, caughtUpUs_);
+    if (replay_->TakeNewDue()) Reschedule();
+    return recorded;
   }
   // The panel's wait on `card`, answered as `recorded`: 0, or the error it ends with.
+  // Waits until `dueUs` for a replayed event on the clock: woken a little ahead, it spins the
+  // rest, so it is running when the event falls due.
+  void WakeAheadUntil(Lock& lock, Waiter& waiter, std::int64_t dueUs);
   std::uint32_t ReplayWait(Lock& lock, Card& card, const replay::Call& recorded,
                            const std::shared_ptr<Waiter>& waiter);
   // The panel's abort of the card's pending request (`aborted`: there was one).

@@ -8,7 +8,7 @@
 #include "sim/AnsiText.h"
 #include "sim/CardSimControl.h"
 #include "sim/CardStats.h"
-#include "sim/ReportLine.h"
+#include "sim/files/ReportLine.h"
 
 namespace cardsim {
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "driver/CardPorts.h"
 #include "driver/Errors.h"
 #include "driver/KEVRA32.h"
 
@@ -75,8 +76,8 @@ std::uint32_t Bank::WaitForIRQ(std::int32_t card) {
   const auto waiter = std::make_shared<Waiter>(false);
   Lock lock = Enter();
   trace_.Add<ops::WaitForIRQ>(card);
-  const replay::Call* recorded = RecordedWait<ops::WaitForIRQ>(card, 0);
   Card* found = Find(card);
+  const replay::Call* recorded = RecordedWait<ops::WaitForIRQ>(card, 0, found);
   if (found == nullptr) return Fail(driver::kNoSuchCard);
   found->Stats().WaitBegun(caughtUpUs_);
   if (const std::uint32_t fault = found->TakeWaitFault()) return WaitFailed(*found, fault);
@@ -89,8 +90,8 @@ std::uint32_t Bank::COSWaitForIRQ(std::int32_t card, std::uint32_t groups, std::
   const auto waiter = std::make_shared<Waiter>(true);
   Lock lock = Enter();
   trace_.Add<ops::COSWaitForIRQ>(card, groups, data);
-  const replay::Call* recorded = RecordedWait<ops::COSWaitForIRQ>(card, groups);
   Card* found = Find(card);
+  const replay::Call* recorded = RecordedWait<ops::COSWaitForIRQ>(card, groups, found);
   if (found == nullptr) return Fail(driver::kNoSuchCard);
   found->Stats().WaitBegun(caughtUpUs_);
   if (const std::uint32_t fault = found->TakeWaitFault()) return WaitFailed(*found, fault);
@@ -226,7 +227,7 @@ std::uint16_t Bank::InPortB(std::uint32_t port) {
   const auto stored = ports_.find(port);
   std::uint8_t value = stored != ports_.end() ? stored->second : 0;
   const auto flagCard = std::find_if(cards_.begin(), cards_.end(), [&](const Card& card) {
-    return card.IsWatchdog() && port == card.Settings().base + 4;
+    return card.IsWatchdog() && port == card.Settings().base + driver::kWatchdogFlagOffset;
   });
   if (flagCard != cards_.end()) {
     value = static_cast<std::uint8_t>((value & ~1U) | flagCard->RunningFlag());
@@ -237,7 +238,7 @@ std::uint16_t Bank::InPortB(std::uint32_t port) {
 void Bank::OutPortB(std::uint32_t port, std::uint8_t value) {
   const Lock lock(Enter());
   trace_.Add<ops::OutPortB>(port, value);
-  Recorded<ops::OutPortB>(port);
+  if (replay_) replay_->Wrote(port, value, caughtUpUs_);
   ports_[port] = value;
 }
 

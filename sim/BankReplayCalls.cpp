@@ -5,10 +5,13 @@
 // cards. The other operations take their recorded answers through Recorded<Operation>.
 
 #include <chrono>
-#include <fstream>
+#include <optional>
 #include <thread>
 
 #include "driver/Errors.h"
+#include "files/OutputFile.h"
+#include "files/SystemText.h"
+#include "sim/files/BankFile.h"
 
 namespace cardsim {
 
@@ -28,13 +31,9 @@ std::uint32_t Bank::ReplayWait(Lock& lock, Card& card, const replay::Call& recor
                                const std::shared_ptr<Waiter>& waiter) {
   // On the clock, the card's recorded events end its waits.
   if (replay_->Timing() == ReplayTiming::Clock) return Block(lock, card, waiter);
+  // A recorded refusal answers only a wait the bank refuses itself, for a request pending.
+  if (card.HasPending()) return Block(lock, card, waiter);
   const auto index = static_cast<std::int32_t>(&card - cards_.data());
-  const bool refused = recorded.result == 0 && recorded.lastError == driver::kAlreadyPending;
-  if (refused || card.HasPending()) {
-    if (!refused) replay_->Refused(index, recorded, caughtUpUs_);
-    card.Stats().WaitEnded(CardStats::WaitEnd::Refused);
-    return driver::kAlreadyPending;
-  }
   replay_->Pending(index, recorded, waiter.get(), caughtUpUs_);
   Reschedule();
   const std::uint32_t error = Block(lock, card, waiter);
@@ -75,8 +74,8 @@ std::vector<std::string> Bank::DescribeReplay() {
 
 void Bank::WriteReplayReport() {
   // Read at the end: nothing in the bank or its callers sets the environment.
-  const char* path = std::getenv("CARDSIM_REPLAY_REPORT");  // NOLINT(concurrency-mt-unsafe)
-  if (path == nullptr) return;
+  const std::optional<std::string> path = files::Variable(kReplayReportVariable);
+  if (!path) return;
   // On Windows the other threads are gone by now; one may have left the mutex held.
   std::unique_lock<threading::Mutex> held(mutex_, std::defer_lock);
   const auto deadline = std::chrono::steady_clock::now() + kReportPatience;
@@ -85,8 +84,12 @@ void Bank::WriteReplayReport() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (!replay_) return;
-  std::ofstream report(path, std::ios::binary | std::ios::trunc);
-  for (const std::string& line : replay_->Describe(clock_.NowUs(), true)) report << line << '\n';
+  std::string text;
+  for (const std::string& line : replay_->Describe(clock_.NowUs(), true)) text += line + '\n';
+  // Made whole beside its name and renamed into place: a link planted at the name is replaced,
+  // never written through. Nobody is left at the process's end to hear of a failure.
+  files::OutputFile report = files::OutputFile::Create(*path);
+  if (report.IsOpen() && report.Write(text)) report.PutInPlace();
 }
 
 }  // namespace cardsim

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sim/CardStats.h"
-#include "sim/Scenario.h"
+#include "sim/files/Scenario.h"
 #include "threading/Mutex.h"
 
 namespace cardsim {

@@ -132,8 +132,9 @@ CARDSIM_API int cardsim_card_state(int card, CardsimCardState* state);
 // The replay of a recording (CARDSIM_REPLAY, or a scenario's `replay`), as lines for a person
 // ending in '\n': the replay; for each card how many of its recorded calls have been answered,
 // the wait pending and what it waits for, and the next call; a total line; and every divergence
-// so far, or "no divergence" as the last line. Copies them when they fit in
-// `size` and returns their length; otherwise copies nothing and returns the length they need.
+// so far, or as the last line "no divergence" ("no divergence so far, N recorded calls still to
+// come" while some are). Copies them when they fit in `size` and returns their length;
+// otherwise copies nothing and returns the length they need.
 CARDSIM_API std::size_t cardsim_describe_replay(char* buffer, std::size_t size);
 
 // What a card counted since the bank was loaded or its counts were last reset: whether a panel

@@ -6,6 +6,7 @@
 
 #include "sim/Bank.h"
 #include "sim/CardSimControl.h"
+#include "sim/DemoBank.h"
 
 using cardsim::Bank;
 

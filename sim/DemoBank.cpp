@@ -1,11 +1,9 @@
-// The bank a program gets without CARDSIM_SCENARIO or CARDSIM_REPLAY: one card of each kind,
-// all of them live.
+#include "sim/DemoBank.h"
 
 #include <string>
 #include <utility>
 
 #include "driver/DeviceKinds.h"
-#include "sim/Scenario.h"
 
 namespace cardsim {
 

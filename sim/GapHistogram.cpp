@@ -14,8 +14,8 @@ std::size_t GapHistogram::BucketOf(std::uint64_t us) {
   // The power of two's place, then the top kSubBits bits below its leading one.
   const int shift = bits - 1 - kSubBits;
   const std::uint64_t sub = (us >> shift) - (std::uint64_t{1} << kSubBits);
-  return kExact + static_cast<std::size_t>(bits - 1 - kExactBits) * (1U << kSubBits) +
-         static_cast<std::size_t>(sub);
+  return static_cast<std::size_t>(
+      kExact + (static_cast<std::uint64_t>(bits - 1 - kExactBits) << kSubBits) + sub);
 }
 
 std::int64_t GapHistogram::TopOf(std::size_t bucket) {

@@ -10,13 +10,17 @@ namespace ui {
 template <class Signature>
 class FunctionRef;
 
+// What a FunctionRef of R(Args...) may refer to: a callable of that signature that is not such a
+// FunctionRef itself, which is copied instead.
+template <class F, class Ref, class R, class... Args>
+concept Referable =
+    !std::is_same_v<std::remove_cvref_t<F>, Ref> && std::is_invocable_r_v<R, F&, Args...>;
+
 template <class R, class... Args>
 class FunctionRef<R(Args...)> {
  public:
-  template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> &&
-             std::is_invocable_r_v<R, F&, Args...>)
   // Implicit, to be used like a plain callable; the constraint keeps copies and moves out.
+  template <Referable<FunctionRef, R, Args...> F>
   FunctionRef(F&& f)  // NOLINT(google-explicit-constructor,bugprone-forwarding-reference-overload)
       : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
         call_([](void* object, Args... args) -> R {

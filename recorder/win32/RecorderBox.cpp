@@ -3,9 +3,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
+#include <span>
 #include <thread>
 
+#include "recorder/win32/BoxLayout.h"
 #include "recorder/win32/Text.h"
 #include "threading/Mutex.h"
 
@@ -15,10 +18,7 @@ namespace {
 
 constexpr const wchar_t* kBoxClass = L"IrqPanelRecorderBox";
 constexpr UINT kMoreText = WM_APP;
-constexpr int kMargin = 12;
-constexpr int kGap = 8;
-constexpr int kButtonWidth = 80;
-constexpr int kButtonHeight = 24;
+constexpr int kIconId = kBoxTextId - 1;
 // How long the box waits for the panel's window to be shown before it shows alone.
 constexpr DWORD kOwnerWaitMs = 10000;
 
@@ -89,52 +89,6 @@ HFONT BoxFont() {
   return font;
 }
 
-// The text's extent in the box's font, unwrapped.
-SIZE TextExtent(const std::wstring& text) {
-  HDC screen = GetDC(nullptr);
-  const HGDIOBJ old = SelectObject(screen, BoxFont());
-  RECT bounds{0, 0, 0, 0};
-  DrawTextW(screen, text.c_str(), static_cast<int>(text.size()), &bounds,
-            DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
-  SelectObject(screen, old);
-  ReleaseDC(nullptr, screen);
-  return {bounds.right - bounds.left, bounds.bottom - bounds.top};
-}
-
-RECT WorkArea(HWND window) {
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor);
-  return monitor.rcWork;
-}
-
-// Where a box of `size` goes: beside the owner's window (right, below, left, above, the first
-// with room), so that it covers none of its buttons; centred on the screen when it has none.
-POINT PlaceBeside(HWND owner, SIZE size) {
-  const RECT work = WorkArea(owner);
-  if (owner == nullptr) {
-    return {work.left + (work.right - work.left - size.cx) / 2,
-            work.top + (work.bottom - work.top - size.cy) / 2};
-  }
-  RECT panel;
-  GetWindowRect(owner, &panel);
-  const LONG top = std::clamp(panel.top, work.top, std::max(work.top, work.bottom - size.cy));
-  const LONG left = std::clamp(panel.left, work.left, std::max(work.left, work.right - size.cx));
-  const POINT candidates[] = {{panel.right + kGap, top},
-                              {left, panel.bottom + kGap},
-                              {panel.left - kGap - size.cx, top},
-                              {left, panel.top - kGap - size.cy}};
-  for (const POINT& at : candidates) {
-    if (at.x >= work.left && at.y >= work.top && at.x + size.cx <= work.right &&
-        at.y + size.cy <= work.bottom) {
-      return at;
-    }
-  }
-  // No room beside it: over its bottom right, which holds the log, as far out as the screen
-  // lets it.
-  return {std::max(work.left, work.right - size.cx), std::max(work.top, work.bottom - size.cy)};
-}
-
 void CopyText(HWND box, const std::wstring& text) {
   if (OpenClipboard(box) == 0) return;
   EmptyClipboard();
@@ -147,7 +101,67 @@ void CopyText(HWND box, const std::wstring& text) {
   CloseClipboard();
 }
 
-// Takes what is pending into the open box.
+HWND Child(HWND parent, const wchar_t* kind, const wchar_t* text, DWORD style, RECT place, int id) {
+  HWND child =
+      CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | style, place.left, place.top,
+                      place.right - place.left, place.bottom - place.top, parent,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ThisModule(), nullptr);
+  SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(BoxFont()), FALSE);
+  return child;
+}
+
+// The box's buttons: "Keep the last minutes" only where there is a ring to keep parts of.
+std::span<const BoxButton> BoxButtons() {
+  const std::span<const BoxButton> all(kBoxButtons);
+  return TheTold().keep != nullptr ? all : all.subspan(1);
+}
+
+// The box's text field, `text` in it.
+HWND Field(HWND box, const std::wstring& text, DWORD style, RECT place, int id) {
+  // Long lines wrap at the field's width, a path where it reaches it: it is copied whole.
+  HWND field =
+      Child(box, L"EDIT", L"", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | style, place, id);
+  SendMessageW(field, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
+               MAKELPARAM(kBoxTextMargin, kBoxTextMargin));
+  SetWindowTextW(field, text.c_str());
+  return field;
+}
+
+// Sizes and places the box for `text` and makes its controls anew for that size (the field's
+// scroll bar comes with its style). Where the field scrolls, it shows the text from `from` on.
+void Arrange(HWND box, const std::wstring& text, bool problem, std::size_t from) {
+  const bool active = GetActiveWindow() == box;
+  while (HWND child = GetWindow(box, GW_CHILD)) DestroyWindow(child);
+  const HWND probe = Field(box, text, 0, {0, 0, 0, 0}, 0);
+  ShowWindow(probe, SW_HIDE);
+  const std::span<const BoxButton> buttons = BoxButtons();
+  const BoxLayout layout = LayOutBox(GetWindow(box, GW_OWNER), text, BoxFont(), probe, buttons);
+  DestroyWindow(probe);
+  SetWindowPos(box, nullptr, layout.frame.left, layout.frame.top,
+               layout.frame.right - layout.frame.left, layout.frame.bottom - layout.frame.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+
+  HWND icon = Child(box, L"STATIC", nullptr, SS_ICON, layout.icon, kIconId);
+  const LPCWSTR iconName =
+      problem ? MAKEINTRESOURCEW(32515) : MAKEINTRESOURCEW(32516);  // IDI_WARNING, IDI_INFORMATION
+  SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, iconName)), 0);
+  HWND field =
+      Field(box, text, WS_TABSTOP | (layout.textScrolls ? WS_VSCROLL : 0), layout.text, kBoxTextId);
+  if (layout.textScrolls && from > 0) {
+    const LRESULT line = SendMessageW(field, EM_LINEFROMCHAR, from, 0);
+    SendMessageW(field, EM_LINESCROLL, 0, line);
+  }
+  HWND defaultButton = nullptr;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    const bool last = i + 1 == buttons.size();
+    defaultButton = Child(box, L"BUTTON", buttons[i].label,
+                          (last ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP, layout.buttons[i],
+                          buttons[i].id);
+  }
+  if (active) SetFocus(defaultButton);
+}
+
+// Takes what is pending into the open box, the text added since it last took some in view.
 void TakeText(HWND box) {
   Told& told = TheTold();
   std::wstring text;
@@ -158,11 +172,9 @@ void TakeText(HWND box) {
     problem = told.problem;
     told.pending = false;
   }
-  SetDlgItemTextW(box, kBoxTextId, text.c_str());
-  const LPCWSTR icon =
-      problem ? MAKEINTRESOURCEW(32515) : MAKEINTRESOURCEW(32516);  // IDI_WARNING, IDI_INFORMATION
-  SendMessageW(GetDlgItem(box, kBoxTextId - 1), STM_SETICON,
-               reinterpret_cast<WPARAM>(LoadIconW(nullptr, icon)), 0);
+  const auto shown = static_cast<std::size_t>(GetWindowTextLengthW(GetDlgItem(box, kBoxTextId)));
+  const std::size_t added = shown == 0 ? 0 : text.find_first_not_of(L"\r\n", shown);
+  Arrange(box, text, problem, added == std::wstring::npos ? 0 : added);
 }
 
 LRESULT CALLBACK BoxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -203,64 +215,15 @@ LRESULT CALLBACK BoxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lPar
   return DefWindowProcW(box, message, wParam, lParam);
 }
 
-HWND Child(HWND parent, const wchar_t* kind, const wchar_t* text, DWORD style, RECT place, int id) {
-  HWND child =
-      CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | style, place.left, place.top,
-                      place.right - place.left, place.bottom - place.top, parent,
-                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ThisModule(), nullptr);
-  SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(BoxFont()), FALSE);
-  return child;
-}
-
-// Makes the box for what is told now, beside `owner`.
-HWND MakeBox(HWND owner, const std::wstring& text) {
-  const RECT work = WorkArea(owner);
-  const int icon = GetSystemMetrics(SM_CXICON);
-  const int scrollbar = GetSystemMetrics(SM_CXVSCROLL);
-  // The field's own margins, and a line to spare, so that the text fits whole unless the screen
-  // is too small for it: then it scrolls.
-  const SIZE extent = TextExtent(text + L"\r\nW");
-  const int wanted = extent.cx + 2 * scrollbar;
-  const int widest = work.right - work.left - 5 * kMargin - icon;
-  const int textWidth = std::clamp<int>(wanted, 4 * kButtonWidth + 2 * kGap, widest);
-  const int textHeight = std::clamp<int>(extent.cy + scrollbar, icon, (work.bottom - work.top) / 2);
-  const DWORD scrolls =
-      (wanted > widest ? WS_HSCROLL : 0) | (extent.cy + scrollbar > textHeight ? WS_VSCROLL : 0);
-  RECT frame{0, 0, kMargin + icon + kMargin + textWidth + kMargin,
-             kMargin + textHeight + kMargin + kButtonHeight + kMargin};
-  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-  const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT | (owner ? 0 : WS_EX_TOPMOST);
-  AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-  const SIZE size{frame.right - frame.left, frame.bottom - frame.top};
-  const POINT at = PlaceBeside(owner, size);
-  HWND box = CreateWindowExW(exStyle, kBoxClass, kBoxTitle, style, at.x, at.y, size.cx, size.cy,
-                             owner, nullptr, ThisModule(), nullptr);
+// Makes the box for what is told now, owned by `owner`.
+HWND MakeBox(HWND owner) {
+  HWND box = CreateWindowExW(BoxExStyle(owner), kBoxClass, kBoxTitle, kBoxStyle, 0, 0, 0, 0, owner,
+                             nullptr, ThisModule(), nullptr);
   if (box == nullptr) return nullptr;
-
-  const int textLeft = kMargin + icon + kMargin;
-  Child(box, L"STATIC", nullptr, SS_ICON, {kMargin, kMargin, kMargin + icon, kMargin + icon},
-        kBoxTextId - 1);
-  Child(box, L"EDIT", L"",
-        ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | ES_AUTOVSCROLL | scrolls | WS_TABSTOP,
-        {textLeft, kMargin, textLeft + textWidth, kMargin + textHeight}, kBoxTextId);
-  const int buttonsTop = kMargin + textHeight + kMargin;
-  const int right = textLeft + textWidth;
-  if (TheTold().keep != nullptr) {
-    Child(box, L"BUTTON", L"&Keep the last minutes", BS_PUSHBUTTON | WS_TABSTOP,
-          {right - 4 * kButtonWidth - 2 * kGap, buttonsTop, right - 2 * kButtonWidth - 2 * kGap,
-           buttonsTop + kButtonHeight},
-          kBoxKeepId);
-  }
-  Child(box, L"BUTTON", L"&Copy", BS_PUSHBUTTON | WS_TABSTOP,
-        {right - 2 * kButtonWidth - kGap, buttonsTop, right - kButtonWidth - kGap,
-         buttonsTop + kButtonHeight},
-        kBoxCopyId);
-  HWND ok = Child(box, L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP,
-                  {right - kButtonWidth, buttonsTop, right, buttonsTop + kButtonHeight}, IDOK);
   TakeText(box);
   // Owned, it stays above the panel; shown without taking the keyboard from it.
   ShowWindow(box, owner ? SW_SHOWNOACTIVATE : SW_SHOWNORMAL);
-  if (!owner) SetFocus(ok);
+  if (!owner) SetFocus(GetDlgItem(box, kBoxButtons[std::size(kBoxButtons) - 1].id));
   return box;
 }
 
@@ -277,12 +240,7 @@ void RunBoxes() {
   const HWND owner = AwaitOwner(told.ownerThread);
   for (;;) {
     WaitForSingleObject(told.wake, INFINITE);
-    std::wstring text;
-    {
-      const std::lock_guard lock(told.mutex);
-      text = told.text;
-    }
-    const HWND box = MakeBox(IsWindow(owner) ? owner : nullptr, text);
+    const HWND box = MakeBox(IsWindow(owner) ? owner : nullptr);
     {
       const std::lock_guard lock(told.mutex);
       told.box = box;

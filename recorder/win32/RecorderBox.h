@@ -1,11 +1,12 @@
 #pragma once
 
 // The recorder's box: what it has to tell the user, on a thread of its own, so that no caller
-// waits for the user. One box at a time: what comes while it is open is added to it. It is
-// owned by the panel's window once that is shown (the window of the thread that made the first
-// call), placed beside it so that it covers none of its buttons, and shown without taking the
-// keyboard from it. Its text is in a read-only field, selectable, with a button that copies it
-// all. The thread ends with the process.
+// waits for the user. One box at a time: what comes while it is open is added to it, the box
+// grows with it and shows what was added. It is owned by the panel's window once that is shown
+// (the window of the thread that made the first call), placed beside it so that it covers none
+// of its controls (recorder/win32/BoxLayout.h), and shown without taking the keyboard from it.
+// Its text is in a read-only field, selectable, with a button that copies it all. The thread
+// ends with the process.
 
 #include <string>
 

@@ -5,8 +5,9 @@
 #include <cwchar>
 #include <string_view>
 
+#include "files/OutputFile.h"
+#include "files/SystemText.h"
 #include "recorder/Platform.h"
-#include "recorder/win32/PrivateFile.h"
 #include "recorder/win32/Text.h"
 
 namespace recorder::win32 {
@@ -34,11 +35,23 @@ std::wstring TemporaryFolder() {
   return folder;
 }
 
+// A file made new beside `path` and put in place at once, the user's alone; the handle, or
+// INVALID_HANDLE_VALUE with `problem` set (the system's words) and `error` its code.
+HANDLE MadeInPlace(const std::wstring& path, files::OutputFile::Options options, bool replace,
+                   std::string& problem, DWORD& error) {
+  files::OutputFile file = files::OutputFile::Create(files::Utf8(path), options);
+  if (file.IsOpen() && file.PutInPlace(replace)) return file.Release();
+  error = file.Error();
+  problem = error != 0 ? SystemWords(error) : file.Why();
+  return INVALID_HANDLE_VALUE;
+}
+
 // A hidden file beside the recording that holds its bytes on the same disk until it is closed,
-// and is deleted then; none when the disk has no room even for it.
+// and is deleted then, by its handle; none when the disk has no room even for it.
 HANDLE Reserve(const std::wstring& recording) {
-  const HANDLE reserve = CreatePrivateFile(recording + L".reserve", CREATE_ALWAYS,
-                                           FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE);
+  std::string problem;
+  DWORD error = 0;
+  const HANDLE reserve = MadeInPlace(recording + L".reserve", {true, true}, true, problem, error);
   if (reserve == INVALID_HANDLE_VALUE) return reserve;
   static const char kRoom[kReserveBytes] = {};
   DWORD written = 0;
@@ -55,29 +68,33 @@ HANDLE Reserve(const std::wstring& recording) {
 RecordingFile OpenRecordingFile() {
   RecordingFile recording;
   HANDLE handle = INVALID_HANDLE_VALUE;
+  DWORD error = 0;
   if (const auto named = Environment(L"CARDREC_FILE")) {
     recording.path = *named;
     recording.named = true;
-    handle = CreatePrivateFile(recording.path, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    handle = MadeInPlace(recording.path, {}, true, recording.problem, error);
   } else {
     const std::wstring folder = TemporaryFolder();
     for (int attempt = 1; attempt <= kNamesASecond && handle == INVALID_HANDLE_VALUE; ++attempt) {
       recording.path = folder + DatedName(attempt);
-      handle = CreatePrivateFile(recording.path, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
-      if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+      handle = MadeInPlace(recording.path, {}, false, recording.problem, error);
+      if (handle == INVALID_HANDLE_VALUE && error != ERROR_ALREADY_EXISTS) break;
     }
   }
-  if (handle == INVALID_HANDLE_VALUE) {
-    recording.problem = SystemWords(GetLastError());
-    return recording;
-  }
+  if (handle == INVALID_HANDLE_VALUE) return recording;
+  recording.problem.clear();
   recording.file = std::make_unique<SystemFile>(handle, Reserve(recording.path));
   return recording;
 }
 
 std::unique_ptr<SystemFile> MakeRecordingFile(const std::wstring& path) {
-  const HANDLE handle = CreatePrivateFile(path, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  std::string problem;
+  DWORD error = 0;
+  const HANDLE handle = MadeInPlace(path, {}, true, problem, error);
+  if (handle == INVALID_HANDLE_VALUE) {
+    SetLastError(error != 0 ? error : ERROR_FILE_EXISTS);
+    return nullptr;
+  }
   return std::make_unique<SystemFile>(handle, Reserve(path));
 }
 

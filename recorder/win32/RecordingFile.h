@@ -21,8 +21,8 @@ struct RecordingFile {
 
 RecordingFile OpenRecordingFile();
 
-// A file of the recording's at `path`, made anew, the user's alone, with its room for the last
-// note beside it; null with the last error set.
+// A file of the recording's at `path`, made new beside it and put in place at once, the user's
+// alone, with its room for the last note beside it; null with the last error set.
 std::unique_ptr<SystemFile> MakeRecordingFile(const std::wstring& path);
 
 // Where a ring's part `number` of the recording at `path` is: part 1 is `path` itself, part N

@@ -27,6 +27,8 @@ namespace {
 std::atomic<Session*> made{nullptr};
 
 constexpr const wchar_t* kFileNames[] = {L"TALWDM.dll", L"KEVRA32.dll"};
+// The recording's last calls are written as the panel ends.
+constexpr const char* kCloseFirst = "Close IrqPanel before you send the file.";
 
 // The writer thread and the box's thread run in this module: it stays loaded for as long as
 // the process lives.
@@ -37,15 +39,15 @@ void KeepLoaded() {
                      reinterpret_cast<LPCWSTR>(&kInThisModule), &module);
 }
 
-// The most megabytes CARDREC_MAX_MB and CARDREC_KEEP_MB take: a terabyte.
-constexpr std::uint32_t kMostMegabytes = std::uint32_t{1} << 20;
+// The most megabytes CARDREC_KEEP_MB takes: a terabyte.
+constexpr std::uint32_t kMostKeptMegabytes = std::uint32_t{1} << 20;
 
-// A variable's whole number of megabytes from 1 to kMostMegabytes; none when it is not one.
-std::optional<std::uint32_t> Megabytes(const std::string& text) {
+// A variable's whole number of megabytes from 1 to `most`; none when it is not one.
+std::optional<std::uint32_t> Megabytes(const std::string& text, std::uint32_t most) {
   std::uint32_t megabytes = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), megabytes);
   if (error == std::errc() && end == text.data() + text.size() && megabytes > 0 &&
-      megabytes <= kMostMegabytes) {
+      megabytes <= most) {
     return megabytes;
   }
   return std::nullopt;
@@ -57,9 +59,12 @@ std::uint32_t MaxMegabytes(std::string& problem) {
   const auto value = Environment(L"CARDREC_MAX_MB");
   if (!value) return Recording::kDefaultMaxMegabytes;
   const std::string text = Utf8(*value);
-  if (const std::optional<std::uint32_t> megabytes = Megabytes(text)) return *megabytes;
+  if (const std::optional<std::uint32_t> megabytes =
+          Megabytes(text, Recording::kDefaultMaxMegabytes))
+    return *megabytes;
   problem = "CARDREC_MAX_MB is \"" + text + "\", not a whole number of megabytes from 1 to " +
-            std::to_string(kMostMegabytes) + ": the recording keeps to " +
+            std::to_string(Recording::kDefaultMaxMegabytes) +
+            " (the longest recording the bank replays): the recording keeps to " +
             std::to_string(Recording::kDefaultMaxMegabytes) + " MB.";
   return Recording::kDefaultMaxMegabytes;
 }
@@ -70,10 +75,10 @@ std::optional<std::uint32_t> KeepMegabytes(std::string& problem) {
   const auto value = Environment(L"CARDREC_KEEP_MB");
   if (!value) return std::nullopt;
   const std::string text = Utf8(*value);
-  const std::optional<std::uint32_t> megabytes = Megabytes(text);
+  const std::optional<std::uint32_t> megabytes = Megabytes(text, kMostKeptMegabytes);
   if (!megabytes) {
     problem = "CARDREC_KEEP_MB is \"" + text + "\", not a whole number of megabytes from 1 to " +
-              std::to_string(kMostMegabytes) + ": the recording is one file.";
+              std::to_string(kMostKeptMegabytes) + ": the recording is one file.";
   }
   return megabytes;
 }
@@ -163,11 +168,11 @@ Session::Session() {
                                                "\r\nThe recording up to then is in\r\n" + in,
                                            true);
                                });
-    told = "IrqPanel is recording this session to\r\n" + where;
+    told = "IrqPanel is recording this session to\r\n" + where + "\r\n" + kCloseFirst;
     if (keepMegabytes) {
       told = "IrqPanel is recording this session, keeping only its last " +
              std::to_string(*keepMegabytes) + " MB (CARDREC_KEEP_MB) in parts:\r\n" + where +
-             "\r\nthen " + Utf8(PartPath(firstPath, 2)) + " and on";
+             "\r\nthen " + Utf8(PartPath(firstPath, 2)) + " and on\r\n" + kCloseFirst;
     }
   }
 

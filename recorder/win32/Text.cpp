@@ -2,16 +2,11 @@
 
 #include <windows.h>
 
+#include "files/SystemText.h"
+
 namespace recorder::win32 {
 
-std::wstring Wide(const std::string& text) {
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring converted(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), converted.data(),
-                      size);
-  return converted;
-}
+std::wstring Wide(const std::string& text) { return files::Wide(text); }
 
 std::optional<std::wstring> Environment(const wchar_t* name) {
   const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);

@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "sim/Words.h"
+#include "sim/files/Words.h"
 
 namespace cardsim::control {
 

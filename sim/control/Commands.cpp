@@ -6,11 +6,12 @@
 #include <cstdio>
 #include <optional>
 
+#include "sim/AnsiText.h"
 #include "sim/CardSimControl.h"
-#include "sim/Words.h"
 #include "sim/control/Arguments.h"
 #include "sim/control/CommandHelp.h"
 #include "sim/control/Protocol.h"
+#include "sim/files/Words.h"
 
 namespace cardsim::control {
 
@@ -72,8 +73,9 @@ Lines Cards(Context& context) {
   CardsimCardState state{};
   for (int card = 0; cardsim_card_state(card, &state) != 0; ++card) {
     lines.push_back(std::to_string(card) + ": device " + Hex(state.deviceId) + ", base " +
-                    Hex(state.base) + ", \"" + Printable(state.name) + "\", " + Kind(state) +
-                    (state.queryFails != 0 ? ", fails its query, " : ", ") + Pending(state));
+                    Hex(state.base) + ", \"" + Printable(Utf8FromAnsi(state.name)) + "\", " +
+                    Kind(state) + (state.queryFails != 0 ? ", fails its query, " : ", ") +
+                    Pending(state));
   }
   if (lines.empty()) lines.emplace_back("the bank has no cards");
   return lines;

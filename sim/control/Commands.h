@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/control/LineReader.h"
+#include "sim/control/CommandLines.h"
 
 namespace cardsim::control {
 

@@ -6,8 +6,9 @@
 //
 // Nothing a client does may end the process or stop the channel: it serves a few clients at
 // once and answers the next one with one error line; a client that sends nothing for a while,
-// or stops reading an answer for a while, is disconnected, so no thread waits on it for ever
-// and no client holds a place for long without using it. An answer is written a part at a time,
+// takes too long over a line however it trickles, or stops reading an answer for a while, is
+// disconnected, so no thread waits on it for ever and no client holds a place for long without
+// using it. An answer is written a part at a time,
 // so a long one that the client keeps reading is never cut off.
 
 #include <windows.h>
@@ -22,12 +23,13 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "sim/Platform.h"
-#include "sim/ReportLine.h"
+#include "sim/control/CommandLines.h"
 #include "sim/control/Commands.h"
-#include "sim/control/LineReader.h"
 #include "sim/control/Protocol.h"
+#include "sim/files/ReportLine.h"
 
 namespace cardsim {
 
@@ -37,9 +39,10 @@ constexpr auto kPatience = std::chrono::milliseconds(2000);
 constexpr DWORD kBufferBytes = 4096;
 // Clients served at once; each holds a thread.
 constexpr int kMaxClients = 8;
-// How long a client may send nothing, and leave an answer's next part unread; how long a refused
-// client has to read its line.
+// How long a client may send nothing, take over a line from its first byte, and leave an
+// answer's next part unread; how long a refused client has to read its line.
 constexpr DWORD kSilenceMs = 5000;
+constexpr DWORD kLineMs = 5000;
 constexpr DWORD kStallMs = 5000;
 constexpr DWORD kRefusalTimeoutMs = 2000;
 // An answer's part: what the client must read within kStallMs for the rest to follow.
@@ -151,12 +154,23 @@ class Connection {
   HANDLE done_;
 };
 
-// Answers the client's lines until it closes its end, falls silent, or leaves an answer unread.
+// Answers the client's lines until it closes its end, falls silent, takes too long over a line,
+// or leaves an answer unread. A line's time runs from the read that brought its first byte; what
+// came meanwhile is still taken once it is up.
 void Converse(Connection& client) {
-  control::LineReader reader;
+  control::CommandLines reader;
   char buffer[kBufferBytes];
-  for (DWORD got = 0; (got = client.Read(buffer, sizeof buffer, kSilenceMs)) > 0;) {
-    for (const control::Line& line : reader.Add({buffer, got})) {
+  DWORD lineStart = 0;  // GetTickCount's, whose wrap the subtraction survives
+  for (;;) {
+    const bool wasInLine = reader.InLine();
+    const DWORD spent = GetTickCount() - lineStart;
+    const DWORD timeoutMs = !wasInLine ? kSilenceMs : spent < kLineMs ? kLineMs - spent : 0;
+    const DWORD got = client.Read(buffer, sizeof buffer, timeoutMs);
+    if (got == 0) return;
+    const DWORD arrived = GetTickCount();
+    const std::vector<control::Line> lines = reader.Add({buffer, got});
+    if (reader.InLine() && (!wasInLine || !lines.empty())) lineStart = arrived;
+    for (const control::Line& line : lines) {
       const std::string wire = control::WireAnswer(line, kPatience);
       if (!client.Write(wire, kStallMs)) {
         control::Undelivered(line, wire);

@@ -1,27 +1,31 @@
 #include "sim/replay/Timeline.h"
 
 #include <cmath>
-#include <iterator>
-#include <utility>
 
 namespace cardsim::replay {
 
-void Timeline::Add(Event event) {
-  // Lines come in the order the calls returned, which is mostly the events' order.
-  auto at = events_.end();
-  while (at != events_.begin() && std::prev(at)->atUs > event.atUs) --at;
-  events_.insert(at, std::move(event));
-}
+Timeline::Timeline(const ReplaySettings& settings, std::size_t card, std::int64_t startUs)
+    : recording_(settings.recording),
+      card_(card),
+      speed_(settings.speed),
+      loop_(settings.loop && recording_->lengthUs > 0),
+      startUs_(startUs) {}
 
 std::optional<std::int64_t> Timeline::NextDueUs() const {
-  if (events_.empty()) return std::nullopt;
-  return startUs_ + std::llround(static_cast<double>(events_.front().atUs) / speed_);
+  const Event* next = Next();
+  if (next == nullptr) return std::nullopt;
+  return startUs_ + std::llround(static_cast<double>(lapUs_ + next->atUs) / speed_);
 }
 
-Event Timeline::Take() {
-  Event event = std::move(events_.front());
-  events_.pop_front();
-  return event;
+const Event* Timeline::Next() const { return next_ < Size() ? &events()[next_] : nullptr; }
+
+void Timeline::Advance() {
+  if (next_ >= Size()) return;
+  ++passed_;
+  if (++next_ == Size() && loop_) {
+    next_ = 0;
+    lapUs_ += recording_->lengthUs;
+  }
 }
 
 }  // namespace cardsim::replay

@@ -1,37 +1,43 @@
 #pragma once
 
-// One card's recorded events on the bank's clock, for clock timing: the events read so far
-// that have not fallen due, and when the next one falls due, at the replay's speed, from the
-// replay's start, to the microsecond. Not thread-safe: the bank's mutex guards it with the
-// replay.
+// One card's recorded events on the bank's clock, for clock timing: when the next one falls
+// due, at the replay's speed, from the replay's start, to the microsecond. Not thread-safe: the
+// bank's mutex guards it with the replay.
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <optional>
 
-#include "sim/replay/Recording.h"
+#include "sim/files/RecordingModel.h"
+#include "sim/files/Scenario.h"
 
 namespace cardsim::replay {
 
 class Timeline {
  public:
-  Timeline(double speed, std::int64_t startUs) : speed_(speed), startUs_(startUs) {}
+  Timeline(const ReplaySettings& settings, std::size_t card, std::int64_t startUs);
 
-  // An event read, its time counted from the replay's first lap; kept in time order.
-  void Add(Event event);
-  // When the next event falls due; none while none is held.
+  // When the next event falls due; none past the end.
   std::optional<std::int64_t> NextDueUs() const;
-  // The next event, taken out; Empty() must be false.
-  Event Take();
+  // The next event, or null past the end; Advance() passes it (a loop starts over).
+  const Event* Next() const;
+  void Advance();
 
-  bool Empty() const { return events_.empty(); }
-  std::size_t Held() const { return events_.size(); }
+  std::size_t Passed() const { return passed_; }
+  std::size_t Size() const { return events().size(); }
 
  private:
+  const std::vector<Event>& events() const { return recording_->cards[card_].events; }
+
+  std::shared_ptr<const Recording> recording_;
+  std::size_t card_;
   double speed_;
+  bool loop_;
   std::int64_t startUs_;
-  std::deque<Event> events_;
+  std::size_t next_ = 0;
+  std::int64_t lapUs_ = 0;  // the recording's length times the laps done
+  std::size_t passed_ = 0;
 };
 
 }  // namespace cardsim::replay

@@ -61,6 +61,7 @@ TEST_F(StormTest, EveryWorkerEndsWithExactlyOneFinalMessageInItsOwnCardsLog) {
     int done = 0;
   };
   std::mt19937 random(kSeed);
+  std::map<int, int> abortClicks;  // by card
   Action actions[] = {
       {"generic starts", [&] { form->GenIRQButton.UserClick(); }},
       {"COS starts",
@@ -73,7 +74,11 @@ TEST_F(StormTest, EveryWorkerEndsWithExactlyOneFinalMessageInItsOwnCardsLog) {
          form->GenIRQButton.UserClick();
          form->GenIRQButton.UserClick();
        }},
-      {"aborts", [&] { form->AbortButton.UserClick(); }},
+      {"aborts",
+       [&] {
+         ++abortClicks[form->CardCombo.ItemIndex()];
+         form->AbortButton.UserClick();
+       }},
       {"card switches", [&] { Select(Pick(random, CardCount())); }},
       {"timing tests",
        [&] {
@@ -94,6 +99,15 @@ TEST_F(StormTest, EveryWorkerEndsWithExactlyOneFinalMessageInItsOwnCardsLog) {
     app->ProcessReports();
   }
   interrupts.Stop();
+  // Every click is answered once, at the latest when its owed abort has had all its tries.
+  app->AdvanceBy(200);
+  const auto answered = [&] {
+    return std::ranges::all_of(abortClicks, [&](const auto& clicks) {
+      std::map<std::string, int> messages = CountMessages(CardAt(clicks.first).Log);
+      return messages[kAborting] + messages[kNothingToAbort] == clicks.second;
+    });
+  };
+  EXPECT_TRUE(app->RunUntil(answered, kGenerous));
   ASSERT_TRUE(EndEveryWorker());
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
 

@@ -85,6 +85,7 @@ class MemoPeer final : public WindowPeer {
     const auto* key = reinterpret_cast<const MSG*>(lParam);
     if (key != nullptr && key->message == WM_KEYDOWN &&
         (key->wParam == VK_TAB || key->wParam == VK_ESCAPE)) {
+      // NOLINTNEXTLINE(misc-redundant-expression): the system gives two of these one bit
       result &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
     }
     return true;

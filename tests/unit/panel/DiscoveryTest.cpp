@@ -66,7 +66,9 @@ TEST_F(DiscoveryTest, ListEntriesShowTheReportedNameAndBase) {
 
   EXPECT_EQ(form->CardCombo.Item(0), "[2C0]");  // a name size of 1: the empty name
   EXPECT_EQ(form->CardCombo.Item(1), "Wide[ABCDE]");
-  EXPECT_EQ(form->CardCombo.Item(2), std::string(255, 'n') + "[080]");
+  // Appended, not added: g++ 12 at -O2 sees the move of a 255-byte temporary in operator+ as
+  // out of bounds (-Warray-bounds), which it is not.
+  EXPECT_EQ(form->CardCombo.Item(2), std::string(255, 'n').append("[080]"));
 }
 
 struct NoCardCase {

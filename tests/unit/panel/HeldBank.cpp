@@ -30,6 +30,8 @@ void HeldBank::Reset(std::vector<Plan> plans) {
   releasedUpTo_ = 0;
   pending_.reset();
   ends_.clear();
+  watchdog_.clear();
+  aborts_ = 0;
 }
 
 bool HeldBank::WaitUntilHeld(int wait) {
@@ -70,12 +72,22 @@ bool HeldBank::RaiseInterrupt() {
 
 bool HeldBank::Pending() const {
   const std::lock_guard lock(mutex_);
-  return pending_ != nullptr;
+  return pending_ != nullptr || watchdog_ == "armed";
 }
 
 std::vector<std::string> HeldBank::Ends() const {
   const std::lock_guard lock(mutex_);
   return ends_;
+}
+
+std::string HeldBank::Watchdog() const {
+  const std::lock_guard lock(mutex_);
+  return watchdog_;
+}
+
+int HeldBank::Aborts() const {
+  const std::lock_guard lock(mutex_);
+  return aborts_;
 }
 
 void HeldBank::HoldAt(std::unique_lock<threading::Mutex>& lock, int wait) {
@@ -95,7 +107,7 @@ std::uint32_t HeldBank::WaitForIRQ() {
   std::uint32_t error = plan.failWith;
   if (error != 0) {
     ends_.push_back("failed " + std::to_string(error));
-  } else if (pending_ != nullptr) {
+  } else if (pending_ != nullptr || watchdog_ == "armed") {
     error = driver::kAlreadyPending;
     ends_.push_back("refused");
   } else {
@@ -116,11 +128,27 @@ std::uint32_t HeldBank::WaitForIRQ() {
 std::uint32_t HeldBank::AbortRequest() {
   {
     const std::lock_guard lock(mutex_);
+    ++aborts_;
+    if (watchdog_ == "armed") {
+      watchdog_ = "aborted";
+      return 1;
+    }
     if (pending_ == nullptr) return 0;
     *pending_ = Outcome::Aborted;
     pending_.reset();
   }
   changed_.notify_all();
+  return 1;
+}
+
+std::uint32_t HeldBank::WDGHandleIRQ() {
+  const std::lock_guard lock(mutex_);
+  if (pending_ != nullptr || watchdog_ == "armed") {
+    if (pending_ != nullptr) watchdog_ = "refused";
+    SetLastError(driver::kAlreadyPending);
+    return 0;
+  }
+  watchdog_ = "armed";
   return 1;
 }
 
@@ -156,7 +184,9 @@ std::uint32_t AbortRequest(std::int32_t card) {
 }
 
 std::uint32_t WDGInit(std::int32_t) { return 0; }
-std::uint32_t WDGHandleIRQ(std::int32_t, std::uint32_t) { return 0; }
+std::uint32_t WDGHandleIRQ(std::int32_t card, std::uint32_t) {
+  return card == 0 ? HeldBank::Instance().WDGHandleIRQ() : 0;
+}
 double WDGSetTimeout(std::int32_t, double, double) { return 0; }
 double WDGSetResetDuration(std::int32_t, double, double) { return 0; }
 std::uint32_t WDGStart(std::int32_t) { return 0; }

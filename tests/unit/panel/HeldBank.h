@@ -2,7 +2,9 @@
 
 // The driver of one generic card, for a test that must hold a worker at a point no timing can
 // promise: a wait held as it comes in, before anything is pending, or held after it ended,
-// before it returns. It stands in for the whole driver in its test program.
+// before it returns. It takes a watchdog handler as a watchdog card does: the handler and the
+// waits share the card's one pending request. It stands in for the whole driver in its test
+// program.
 
 #include <cstdint>
 #include <memory>
@@ -36,13 +38,19 @@ class HeldBank {
   void ReleaseAll();
   bool WaitUntilPending();
   bool RaiseInterrupt();  // true when a pending wait took it
-  bool Pending() const;
+  bool Pending() const;   // a wait or the watchdog handler
   // How each wait ended, in order: "interrupt", "aborted", "refused", "failed N".
   std::vector<std::string> Ends() const;
+  // The watchdog handler: "armed", "aborted" (an abort ended it), "refused" (a request was
+  // pending), or "" when none was asked for.
+  std::string Watchdog() const;
+  // The AbortRequest calls since the reset.
+  int Aborts() const;
 
   // The driver's side.
   std::uint32_t WaitForIRQ();
   std::uint32_t AbortRequest();
+  std::uint32_t WDGHandleIRQ();
 
  private:
   enum class Outcome { Pending, Interrupt, Aborted };
@@ -56,4 +64,6 @@ class HeldBank {
   int releasedUpTo_ = 0;              // every wait up to this one is let go; guarded by mutex_
   std::shared_ptr<Outcome> pending_;  // the pending wait's outcome; guarded by mutex_
   std::vector<std::string> ends_;     // guarded by mutex_
+  std::string watchdog_;              // guarded by mutex_
+  int aborts_ = 0;                    // guarded by mutex_
 };

@@ -81,7 +81,8 @@ TEST_F(IRQWorkerTest, AbortWithNothingPendingSaysSo) {
 
 TEST_F(IRQWorkerTest, AnyOtherDriverErrorEndsTheWorker) {
   // A change-of-state wait with a group count the card does not have fails in the driver.
-  auto* worker = new TIRQThread(*form);
+  // A worker the card's workers do not know, as the form's own have not started it.
+  auto* worker = new TIRQThread(form->WorkerReports(), std::make_shared<TCardWorkers>(0));
   worker->CardNum = 1;
   worker->COSGroups = 3;
   worker->Start();

@@ -12,7 +12,9 @@
 
 #include "driver/Operations.h"
 #include "recorder/Capture.h"
+#include "recorder/EventLine.h"
 #include "recorder/Recording.h"
+#include "recording/Format.h"
 #include "sim/CardSimControl.h"
 #include "tests/support/CardBank.h"
 #include "tests/unit/recorder/TestDisk.h"
@@ -23,6 +25,10 @@ namespace ops = driver::operations;
 using recorder::Capture;
 using recorder::Recording;
 
+constexpr std::uint64_t kOneMegabyte = std::uint64_t{1} << 20;
+
+constexpr std::string_view kLimitNote =
+    R"({"note":"recording ended: the file reached its limit of 1 MB","at_us":)";
 constexpr std::string_view kFullNote =
     R"({"note":"recording ended: the file could not be written: No space left on device",)"
     R"("at_us":)";
@@ -135,13 +141,12 @@ TEST_F(RecordingTest, TheLimitEndsTheRecordingWithItsNoteAndTellsOnce) {
   EXPECT_TRUE(read.whole);
   EXPECT_EQ(read.ports, Ports(static_cast<std::uint32_t>(read.ports.size())));
   ASSERT_EQ(read.notes.size(), 1U);
-  EXPECT_EQ(
-      read.notes[0].rfind(R"({"note":"recording ended: the file reached its limit of 1 MB",)", 0),
-      0U)
-      << read.notes[0];
+  EXPECT_EQ(read.notes[0].rfind(kLimitNote, 0), 0U) << read.notes[0];
   const std::size_t noteStart = disk.Text().size() - read.notes[0].size() - 1;
-  EXPECT_GE(noteStart, std::size_t{1} << 20);
-  EXPECT_LT(noteStart, (std::size_t{1} << 20) + 200) << "only the line that crossed the limit";
+  EXPECT_GE(noteStart, recording::StopBefore(kOneMegabyte));
+  EXPECT_LT(noteStart, recording::StopBefore(kOneMegabyte) + 200)
+      << "only the line that crossed the stop";
+  EXPECT_LE(disk.Text().size(), kOneMegabyte);
   EXPECT_EQ(told, std::vector<std::string>{"the file reached its limit of 1 MB"});
 }
 
@@ -173,6 +178,81 @@ TEST_F(RecordingTest, TheFirstWaitToFailWithEachErrorIsMarked) {
                        R"({"note":"mark 3: the first wait to fail with error 87, of card 2")"}));
   EXPECT_TRUE(disk.Lines()[3].starts_with(R"({"note":"mark 1)")) << "right after its wait";
 }
+
+// The limit's last line, set to begin `before` bytes before where the recording stops and to be
+// `length` bytes long with its '\n'; one line follows it.
+struct LastLine {
+  const char* what;
+  std::uint64_t before;
+  std::size_t length;
+};
+
+class LimitTest : public RecordingTest, public ::testing::WithParamInterface<LastLine> {};
+
+std::size_t LineLength(const recording::Event& event) {
+  std::string line(recorder::LineBound(event), '\0');
+  return recorder::EventLine(event, line);
+}
+
+// A line of exactly `length` bytes, its '\n' counted: a name of as many bytes as it takes (for
+// the longest, more than the bank takes of a name), and a thread of one digit or two.
+recording::Event LineOf(std::size_t length) {
+  recording::Event event;
+  event.operation = &driver::kDescription<ops::QueryCardInfo>;
+  event.result.integer = 1;
+  event.bytes.emplace();
+  event.thread = (length - LineLength(event)) % 2 == 0 ? 1 : 10;
+  event.bytes->assign((length - LineLength(event)) / 2, 'n');
+  return event;
+}
+
+// Lines from `at` to `to`, none too long for the queue.
+void FillTo(Recording& recording, std::uint64_t at, std::uint64_t to) {
+  constexpr std::uint64_t kPiece = 30000;
+  while (at < to) {
+    const std::uint64_t left = to - at;
+    const std::uint64_t piece = left <= kPiece ? left : left < 2 * kPiece ? left / 2 : kPiece;
+    recording.Add(LineOf(static_cast<std::size_t>(piece)));
+    at += piece;
+  }
+}
+
+// The file's size once it holds at least `bytes`, or after two seconds.
+std::size_t AwaitBytes(const TestDisk& disk, std::size_t bytes) {
+  for (int attempt = 0; attempt < 2000 && disk.Text().size() < bytes; ++attempt)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return disk.Text().size();
+}
+
+TEST_P(LimitTest, TheLineThatBeginsBeforeTheStopGoesWholeAndTheFileStaysWithinItsLimit) {
+  TestDisk disk;
+  std::vector<std::string> told;
+  const std::uint64_t begins = recording::StopBefore(kOneMegabyte) - GetParam().before;
+  const recording::Event last = LineOf(GetParam().length);
+  {
+    const auto recording = Start(disk, &told, 1);
+    FillTo(*recording, AwaitBytes(disk, 1), begins);  // from the header's end
+    ASSERT_EQ(AwaitBytes(disk, static_cast<std::size_t>(begins)), begins);
+    recording->Add(last);
+    WritePorts(*recording, 12345, 12346);
+  }
+  const std::vector<std::string> lines = disk.Lines();
+  ASSERT_GE(lines.size(), 3U);
+  EXPECT_EQ(disk.Text().size() - lines.back().size() - 1, begins + GetParam().length)
+      << "the last line whole, then the note";
+  EXPECT_EQ(lines.back().rfind(kLimitNote, 0), 0U) << lines.back();
+  EXPECT_EQ(disk.Text().back(), '\n');
+  EXPECT_LE(disk.Text().size(), kOneMegabyte);
+  EXPECT_EQ(disk.Text().find(R"("port":12345)"), std::string::npos) << "nothing after the stop";
+  EXPECT_EQ(told, std::vector<std::string>{"the file reached its limit of 1 MB"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LimitTest,
+                         ::testing::Values(LastLine{"EndingAtTheStop", 200, 200},
+                                           LastLine{"CrossingItByOneByte", 199, 200},
+                                           LastLine{"OfTheLongestLengthFromTheByteBefore", 1,
+                                                    recording::kLongestLine + 1}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(RecordingTest, AQueueThatIsFullDropsCallsAndSaysHowMany) {
   TestDisk disk;

@@ -21,7 +21,7 @@
 #include "recorder/EventLine.h"
 #include "recorder/Recording.h"
 #include "recorder/Ring.h"
-#include "sim/replay/RecordingReader.h"
+#include "sim/files/RecordingReader.h"
 #include "tests/unit/recorder/TestDisk.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "recording/Format.h"
-#include "sim/replay/RecordingReader.h"
+#include "sim/files/RecordingReader.h"
 #include "tests/support/WrittenLines.h"
 
 namespace {

@@ -12,11 +12,12 @@
 #include "driver/TALWDM.h"
 #include "sim/Bank.h"
 #include "sim/CardSimControl.h"
-#include "sim/Scenario.h"
-#include "sim/replay/HeaderWords.h"
-#include "sim/replay/Recording.h"
-#include "sim/replay/RecordingCut.h"
-#include "sim/replay/RecordingSummary.h"
+#include "sim/files/HeaderWords.h"
+#include "sim/files/RecordingCut.h"
+#include "sim/files/RecordingModel.h"
+#include "sim/files/RecordingSummary.h"
+#include "sim/files/ReplayScenario.h"
+#include "sim/files/Scenario.h"
 #include "tests/support/Query.h"
 #include "tests/unit/sim/RecordingText.h"
 
@@ -154,6 +155,32 @@ TEST(SummaryTest, TheRecordersNotesAreLinesWithTheirLineAndTime) {
   EXPECT_EQ(cardsim::replay::NoteLines("s.jsonl", loaded.recording.notes),
             (std::vector<std::string>{"s.jsonl:7: note at 0.016 s: TALWDM.dll: version 2.1",
                                       "s.jsonl:17: note at 2.700 s: calls not recorded: 12"}));
+}
+
+TEST(SummaryTest, OnlyTheFirstNotesAreListedAndTheRestCounted) {
+  struct Case {
+    std::size_t notes;
+    std::size_t lines;
+    std::string last;
+  };
+  const std::vector<Case> cases = {
+      {20, 20, "s.jsonl:21: note at 0.019 s: full"},
+      {21, 21, "s.jsonl: and 1 more note"},
+      {100000, 21, "s.jsonl: and 99980 more notes"},
+  };
+  for (const Case& each : cases) {
+    std::string text = kHeader + "\n";
+    for (std::size_t note = 0; note < each.notes; ++note)
+      text += R"({"note":"full","at_us":)" + std::to_string(note * 1000) + "}\n";
+    const TextFile file("notes.jsonl", text);
+    const cardsim::replay::LoadedRecording loaded = cardsim::replay::ReadRecordingFile(file.Path());
+    ASSERT_EQ(loaded.error, "");
+    const std::vector<std::string> lines =
+        cardsim::replay::NoteLines("s.jsonl", loaded.recording.notes);
+    ASSERT_EQ(lines.size(), each.lines) << each.notes;
+    EXPECT_EQ(lines.front(), "s.jsonl:2: note at 0.000 s: full");
+    EXPECT_EQ(lines.back(), each.last) << each.notes;
+  }
 }
 
 TEST(CutTest, ARangeKeepsTheHeaderTheDiscoveryAndTheCallsMadeWithin) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/BankFile.h"
-#include "sim/FileText.h"
+#include "sim/files/BankFile.h"
+#include "sim/files/FileText.h"
 
 namespace {
 
@@ -93,9 +93,10 @@ TEST_F(BankFileTest, AHostileFileIsOneLineNamingItAndItsProblem) {
       // No writer ever comes.
       {Fifo("fifo.toml"), kNotAFile, true},
       {Sparse("large.jsonl", (std::uintmax_t{4} << 30) + 1),
-       ": the file is too large: 4294967297 bytes; a scenario holds at most 256 MiB"},
+       ": the file is too large: 4294967297 bytes; a scenario or a recording holds at most 256 "
+       "MiB"},
       {Sparse("line.toml", 300'000'000),
-       ": the file is too large: 300000000 bytes; a scenario holds at most 256 MiB"},
+       ": the file is too large: 300000000 bytes; a scenario or a recording holds at most 256 MiB"},
       {Write("long.toml", "# a\n" + std::string(cardsim::kMostLineBytes + 1, 'x') + "\n"),
        ":2: the line is longer than 65536 bytes"},
       {Write("long.jsonl", std::string(kRecording) + "{\"note\":\"" +
@@ -147,15 +148,14 @@ TEST_F(BankFileTest, AFileIsJudgedByWhatItHoldsAndRefusedUnderTheOtherKindsVaria
 TEST_F(BankFileTest, TheEnvironmentNamesOneFileOrTheDemo) {
   const std::string scenario = Write("named.toml", kScenario);
   const std::string recording = Write("named.jsonl", kRecording);
-  EXPECT_FALSE(cardsim::LoadNamedFile(nullptr, nullptr)) << "the demo";
-  EXPECT_EQ(cardsim::LoadNamedFile(scenario.c_str(), nullptr)->loaded.error, "");
-  EXPECT_EQ(cardsim::LoadNamedFile(nullptr, recording.c_str())->loaded.error, "");
-  EXPECT_EQ(cardsim::LoadNamedFile(recording.c_str(), nullptr)->loaded.error,
+  EXPECT_FALSE(cardsim::LoadNamedFile(std::nullopt, std::nullopt)) << "the demo";
+  EXPECT_EQ(cardsim::LoadNamedFile(scenario, std::nullopt)->loaded.error, "");
+  EXPECT_EQ(cardsim::LoadNamedFile(std::nullopt, recording)->loaded.error, "");
+  EXPECT_EQ(cardsim::LoadNamedFile(recording, std::nullopt)->loaded.error,
             recording + ": a recording, not a scenario; name it in CARDSIM_REPLAY");
-  EXPECT_EQ(cardsim::LoadNamedFile(nullptr, scenario.c_str())->loaded.error,
+  EXPECT_EQ(cardsim::LoadNamedFile(std::nullopt, scenario)->loaded.error,
             scenario + ": a scenario, not a recording; name it in CARDSIM_SCENARIO");
-  const std::optional<cardsim::LoadedFile> both =
-      cardsim::LoadNamedFile(scenario.c_str(), recording.c_str());
+  const std::optional<cardsim::LoadedFile> both = cardsim::LoadNamedFile(scenario, recording);
   EXPECT_EQ(both->loaded.error,
             "CARDSIM_SCENARIO and CARDSIM_REPLAY are both set; a bank takes one of them");
   EXPECT_TRUE(both->loaded.scenario.cards.empty());

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "sim/control/CommandLines.h"
 #include "sim/control/Commands.h"
-#include "sim/control/LineReader.h"
 #include "tests/unit/sim/SimTest.h"
 
 namespace {
@@ -144,11 +144,15 @@ TEST_F(CommandTest, AnEmptyBankSaysSo) {
   EXPECT_EQ(Run("irq 0"), Lines{"error: no card 0: the bank has no cards"});
 }
 
+// A name's letters beyond ASCII are UTF-8 in the answer, as cardctl prints it.
 TEST_F(CommandTest, ANameIsShownPrintableWhateverItsEscapes) {
-  Load("[[card]]\ndevice_id = 1\nbase = 2\nname = \"A\\tB\\nC\\u007F\"\nquery_fails = true\n");
+  Load(
+      "[[card]]\ndevice_id = 1\nbase = 2\nname = \"A\\tB\\nC\\u007F\"\nquery_fails = true\n"
+      "[[card]]\ndevice_id = 1\nbase = 3\nname = \"COS Caf\\u00E9\"\n");
   EXPECT_EQ(
       Run("cards"),
-      Lines{R"(0: device 0x1, base 0x2, "A?B?C?", generic, fails its query, nothing pending)"});
+      (Lines{R"(0: device 0x1, base 0x2, "A?B?C?", generic, fails its query, nothing pending)",
+             "1: device 0x1, base 0x3, \"COS Caf\xC3\xA9\", generic, nothing pending"}));
 }
 
 TEST_F(CommandTest, IrqRaisesEachInterruptForTheWaitThatFollows) {
@@ -338,31 +342,37 @@ TEST(WireAnswerTest, ATraceTakeThatDidNotReachItsClientGoesBackToTheBank) {
   cardsim_stop_trace();
 }
 
-TEST(LineReaderTest, CutsLinesWhereverTheBytesBreakAndDropsTooLongOnes) {
+TEST(CommandLinesTest, CutsLinesWhereverTheBytesBreakAndDropsTooLongOnes) {
   using cardsim::control::Line;
   struct Chunks {
     std::vector<std::string> chunks;
     std::vector<std::pair<std::string, bool>> lines;  // text, too long
+    bool inLine;                                      // a line begun after the chunks
   };
   const std::string longest(4096, 'a');
   const std::vector<Chunks> cases = {
-      {{"cards\n"}, {{"cards", false}}},
-      {{"car", "ds", "\nirq 0\r\n", "trace"}, {{"cards", false}, {"irq 0", false}}},
-      {{"a\r", "\n\n"}, {{"a", false}, {"", false}}},
-      {{"a\rb\n"}, {{"a\rb", false}}},
-      {{longest + "\n"}, {{longest, false}}},
-      {{longest, "\r", "\n"}, {{longest, false}}},
-      {{longest + "a\n", "cards\n"}, {{"", true}, {"cards", false}}},
-      {{longest, "a", std::string(100000, 'b'), "\ncards\n"}, {{"", true}, {"cards", false}}},
-      {{longest + "\r\r\n"}, {{"", true}}},
+      {{"cards\n"}, {{"cards", false}}, false},
+      {{"car", "ds", "\nirq 0\r\n", "trace"}, {{"cards", false}, {"irq 0", false}}, true},
+      {{"a\r", "\n\n"}, {{"a", false}, {"", false}}, false},
+      {{"\r"}, {}, true},
+      {{"a\rb\n"}, {{"a\rb", false}}, false},
+      {{longest + "\n"}, {{longest, false}}, false},
+      {{longest, "\r", "\n"}, {{longest, false}}, false},
+      {{longest + "a\n", "cards\n"}, {{"", true}, {"cards", false}}, false},
+      {{longest, "a", std::string(100000, 'b'), "\ncards\n"},
+       {{"", true}, {"cards", false}},
+       false},
+      {{longest + "a"}, {}, true},
+      {{longest + "\r\r\n"}, {{"", true}}, false},
   };
   for (const Chunks& each : cases) {
-    cardsim::control::LineReader reader;
+    cardsim::control::CommandLines reader;
     std::vector<std::pair<std::string, bool>> lines;
     for (const std::string& chunk : each.chunks) {
       for (const Line& line : reader.Add(chunk)) lines.emplace_back(line.text, line.tooLong);
     }
     EXPECT_EQ(lines, each.lines) << each.chunks.front().substr(0, 20);
+    EXPECT_EQ(reader.InLine(), each.inLine) << each.chunks.front().substr(0, 20);
   }
 }
 

@@ -1,5 +1,5 @@
-// A replay of a recording longer than what the bank holds of it at once: it reads on as the
-// panel's calls need it, and its verdict still counts every recorded call.
+// A replay of a long recording, over several of the reader's pieces: its verdict counts every
+// recorded call.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int kWatchdog = 0;
-// More calls than the replay holds at once, over several of the reader's pieces.
+// Over several of the reader's pieces.
 constexpr int kTemperatures = 150'000;
 
 std::string Discovery() {
@@ -49,16 +49,15 @@ TEST(LongReplayTest, EveryCallIsAnsweredAsRecordedAndEveryUnmadeOneCounted) {
   EXPECT_EQ(differing, 0);
 
   const std::vector<std::string> report = FinalReplayReport();
-  const auto count = std::find(report.begin(), report.end(), "75001 divergences:");
+  const auto count = std::find(report.begin(), report.end(), "75,001 divergences:");
   ASSERT_NE(count, report.end()) << "the query and every status";
-  ASSERT_GT(report.end() - count, 3);
+  ASSERT_EQ(report.end() - count, 3);
   EXPECT_EQ(*(count + 1),
             "the panel did not ask QueryCardInfo(0) (line 3), which the recorded session asked at "
             "0.000 s");
   EXPECT_EQ(*(count + 2),
-            "the panel did not ask WDGReadStatus(0) (line 5), which the recorded session asked at "
-            "0.001 s");
-  EXPECT_EQ(report.back(), "and 74901 more, not kept");
+            "card 0: 75,000 recorded WDGReadStatus(0) never asked, 0.001 s to 1.501 s, lines 5 to "
+            "225,002");
 }
 
 TEST(LongReplayTest, OnTheClockEveryEventFallsDueInItsTurn) {
@@ -74,12 +73,12 @@ TEST(LongReplayTest, OnTheClockEveryEventFallsDueInItsTurn) {
   clock.AdvanceTo(kTemperatures + 1);
   // With no wait pending, each one was lost, in the order of the recording.
   const std::vector<std::string> described = cardsim::DescribeReplay();
-  const std::string lost = std::to_string(kTemperatures) + " divergences:";
-  const auto count = std::find(described.begin(), described.end(), lost);
+  const auto count = std::find(described.begin(), described.end(), "150,000 divergences:");
   ASSERT_NE(count, described.end());
+  ASSERT_GT(described.end() - count, 1);
   EXPECT_EQ(*(count + 1),
-            "at 0.001 s: the panel did not receive the interrupt of card 0 (line 4): no wait was "
-            "pending");
+            "card 0: 150,000 interrupts not received: no wait was pending, 0.001 s to 150.000 s, "
+            "lines 4 to 150,003");
 }
 
 }  // namespace

@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "sim/Bank.h"
 #include "sim/CardSimControl.h"
-#include "sim/Scenario.h"
-#include "sim/replay/Recording.h"
+#include "sim/files/RecordingModel.h"
+#include "sim/files/ReplayScenario.h"
+#include "sim/files/Scenario.h"
 #include "tests/unit/sim/RecordingText.h"
 
 namespace {
@@ -46,39 +46,26 @@ TEST(RecordingTest, EveryOperationTheRecorderWritesIsRead) {
   const cardsim::replay::LoadedRecording loaded = ParseRecording(kEveryOperation, "rec");
   ASSERT_EQ(loaded.error, "");
   const cardsim::replay::Recording& recording = loaded.recording;
-  EXPECT_EQ(recording.started, "2026-12-21T04:10:00.123Z");
-  EXPECT_EQ(recording.cardCount, 4U);
-  ASSERT_EQ(recording.queries.size(), 4U);
-  ASSERT_TRUE(recording.queries[0]);
-  const cardsim::replay::QueryAnswer& query = recording.queries[0]->query;
-  EXPECT_EQ(query.deviceId, 28672U);
-  EXPECT_EQ(query.nameSize, 13U);
-  EXPECT_EQ(std::string(query.name.begin(), query.name.end()), std::string("Generic Card") + '\0');
-  EXPECT_FALSE(recording.queries[1]) << "a card no query names";
+  EXPECT_EQ(recording.header.started, "2026-12-21T04:10:00.123Z");
+  ASSERT_EQ(recording.cards.size(), 4U);
+  EXPECT_EQ(recording.calls.size(), 15U) << "every call but the waits";
+  EXPECT_EQ(recording.calls.front().Name(), "WDGInit") << "in the order they were made";
+  const auto query = std::find_if(recording.calls.begin(), recording.calls.end(),
+                                  [](const auto& call) { return call.Name() == "QueryCardInfo"; });
+  ASSERT_NE(query, recording.calls.end());
+  EXPECT_EQ(query->query.deviceId, 28672U);
+  EXPECT_EQ(query->query.nameSize, 13U);
+  EXPECT_EQ(std::string(query->query.name.begin(), query->query.name.end()),
+            std::string("Generic Card") + '\0');
+
+  ASSERT_EQ(recording.cards[0].waits.size(), 2U);
+  ASSERT_EQ(recording.cards[0].events.size(), 1U) << "an aborted wait is no event";
+  EXPECT_EQ(recording.cards[0].events[0].atUs, 500900);
+  ASSERT_EQ(recording.cards[1].events.size(), 1U);
+  EXPECT_EQ(recording.cards[1].events[0].kind, Event::Kind::Inputs);
+  EXPECT_EQ(recording.cards[1].events[0].inputs, (std::vector<std::uint8_t>{0x12, 0x34, 0x56}));
   EXPECT_FALSE(recording.portDriverMissing);
-
-  const cardsim::replay::RecordingTotals totals = cardsim::replay::CountRecording(recording);
-  ASSERT_EQ(totals.lines.error, "");
-  EXPECT_EQ(totals.calls, 15U) << "every call but the waits";
-  EXPECT_EQ(totals.events, 2U) << "an aborted wait is no event";
-  EXPECT_EQ(totals.lengthUs, 700000);
-
-  // A wait's return as an event: a change-of-state wait's with its inputs.
-  std::vector<Event> events;
-  cardsim::replay::ReadRecordingLines(
-      kEveryOperation, "rec", [&](const recording::Event& event, std::uint32_t line) {
-        const cardsim::replay::Call call = cardsim::replay::CallOf(event, line);
-        if (call.IsWait()) {
-          if (const std::optional<Event> made = cardsim::replay::EventOf(call))
-            events.push_back(*made);
-        }
-        return std::string();
-      });
-  ASSERT_EQ(events.size(), 2U);
-  EXPECT_EQ(events[0].kind, Event::Kind::Interrupt);
-  EXPECT_EQ(events[0].atUs, 500900);
-  EXPECT_EQ(events[1].kind, Event::Kind::Inputs);
-  EXPECT_EQ(events[1].inputs, (std::vector<std::uint8_t>{0x12, 0x34, 0x56}));
+  EXPECT_EQ(recording.lengthUs, 700000);
 }
 
 struct BadCase {
@@ -189,7 +176,8 @@ TEST(RecordingTest, ALastLineCutShortEndsTheRecordingWithAWarning) {
     EXPECT_EQ(loaded.recording.warnings,
               std::vector<std::string>{
                   "rec:4: the last line is cut short; the recording ends at line 3"});
-    EXPECT_EQ(cardsim::replay::CountRecording(loaded.recording).events, 1U);
+    ASSERT_EQ(loaded.recording.cards.size(), 1U);
+    EXPECT_EQ(loaded.recording.cards[0].events.size(), 1U);
   }
   // The replay says so too.
   cardsim::Bank::Get().Load(cardsim::ParseReplay(whole + "{", "rec", {}));
@@ -203,7 +191,7 @@ TEST(RecordingTest, ALastLineCutShortEndsTheRecordingWithAWarning) {
       ParseRecording(whole + CallLine("WaitForIRQ", 3, 4, R"("card":0,"result":1)"), "rec");
   EXPECT_EQ(unended.error, "");
   EXPECT_TRUE(unended.recording.warnings.empty());
-  EXPECT_EQ(cardsim::replay::CountRecording(unended.recording).events, 2U);
+  EXPECT_EQ(unended.recording.cards[0].events.size(), 2U);
   // An ended line is never taken as cut, nor a header.
   EXPECT_EQ(ParseRecording(whole + "{\n", "rec").error, "rec:4: not a JSON object");
   EXPECT_EQ(ParseRecording(kHeader.substr(0, 20), "rec").error, "rec:1: not a JSON object");
@@ -219,20 +207,18 @@ TEST(RecordingTest, AFileReadsAsItsTextDoes) {
   const cardsim::replay::LoadedRecording fromFile = cardsim::replay::ReadRecordingFile(file.Path());
   const cardsim::replay::LoadedRecording fromText = ParseRecording(cut, file.Path());
   ASSERT_EQ(fromFile.error, "");
-  ASSERT_EQ(fromText.error, "");
+  EXPECT_EQ(fromFile.recording.warnings, fromText.recording.warnings);
+  ASSERT_EQ(fromFile.recording.warnings.size(), 1U);
+  ASSERT_EQ(fromFile.recording.cards.size(), 1U);
+  EXPECT_EQ(fromFile.recording.cards[0].events.size(), fromText.recording.cards[0].events.size());
+  EXPECT_EQ(fromFile.recording.lengthUs, fromText.recording.lengthUs);
+
   // How far the reading is, after every piece, up to the whole file.
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> told;
-  const auto readSoFar = [&](std::uint64_t read, std::uint64_t size) {
+  std::vector<std::pair<std::uintmax_t, std::uintmax_t>> told;
+  const auto readSoFar = [&](std::uintmax_t read, std::uintmax_t size) {
     told.emplace_back(read, size);
   };
-  const cardsim::replay::RecordingTotals ofFile =
-      cardsim::replay::CountRecording(fromFile.recording, readSoFar);
-  const cardsim::replay::RecordingTotals ofText =
-      cardsim::replay::CountRecording(fromText.recording);
-  EXPECT_EQ(ofFile.lines.warnings, ofText.lines.warnings);
-  ASSERT_EQ(ofFile.lines.warnings.size(), 1U);
-  EXPECT_EQ(ofFile.events, ofText.events);
-  EXPECT_EQ(ofFile.lengthUs, ofText.lengthUs);
+  ASSERT_EQ(cardsim::replay::ReadRecordingFile(file.Path(), readSoFar).error, "");
   ASSERT_GE(told.size(), 3U);
   for (std::size_t i = 0; i < told.size(); ++i) {
     EXPECT_EQ(told[i].second, cut.size());

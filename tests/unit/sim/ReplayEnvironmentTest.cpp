@@ -22,7 +22,7 @@ TEST(ReplayEnvironmentTest, TheBankIsTheOneTheRecordingCardsimReplayNamesWasMade
                                  "call as recorded, at speed 1, ",
                                  0),
             0U);
-  EXPECT_EQ(replay.back(), "no divergence");
+  EXPECT_EQ(replay.back(), "no divergence so far, 47 recorded calls still to come");
 }
 
 TEST(ReplayEnvironmentTest, OnTheRealClockTheRecordedInterruptsCome) {

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,13 +58,20 @@ std::string Read(std::string_view op, double atMs, std::string_view result) {
   return CallLine(op, atMs, atMs, R"("card":3,"result":)" + std::string(result));
 }
 
-std::vector<std::string> DivergencesOf(std::vector<std::string> lines) {
-  lines.erase(std::remove_if(lines.begin(), lines.end(),
-                             [](const std::string& line) {
-                               return !line.starts_with("at ") && !line.starts_with("the panel ");
-                             }),
-              lines.end());
-  return lines;
+// The lines after "N divergences:".
+std::vector<std::string> DivergencesOf(const std::vector<std::string>& lines) {
+  const auto heading = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.ends_with(" divergence:") || line.ends_with(" divergences:");
+  });
+  if (heading == lines.end()) return {};
+  return {std::next(heading), lines.end()};
+}
+
+// The line as a call of another thread than the window's, such as a worker's.
+std::string OnThread(int thread, std::string line) {
+  const std::string window = R"("thread":1234)";
+  line.replace(line.find(window), window.size(), R"("thread":)" + std::to_string(thread));
+  return line;
 }
 
 std::string Cos(double callMs, double returnMs, std::string_view data) {
@@ -102,10 +108,11 @@ class ReplayTest : public ::testing::Test {
   static std::vector<std::string> Divergences() { return DivergencesOf(cardsim::DescribeReplay()); }
 
   // The verdict the bank leaves once the panel is gone.
-  static std::vector<std::string> FinalDivergences() {
+  static std::vector<std::string> FinalDivergences() { return DivergencesOf(FinalReport()); }
+  static std::vector<std::string> FinalReport() {
     const std::vector<std::string> lines = FinalReplayReport();
     EXPECT_FALSE(lines.empty()) << "no report written";
-    return DivergencesOf(lines);
+    return lines;
   }
 
  private:
@@ -286,11 +293,10 @@ TEST_F(ReplayTest, OnTheClockInterruptsCloserThanAMillisecondAreLostAndTheVerdic
   AdvanceTo(11);  // all five fall due while one wait is pending
   EXPECT_EQ(wait.Get().value, 1U);
   const std::vector<std::string> divergences = Divergences();
-  ASSERT_EQ(divergences.size(), 4U);
-  EXPECT_EQ(divergences[0],
-            "at 0.010 s: the panel did not receive the interrupt of card 0 (line 9): no wait was "
-            "pending");
-  EXPECT_EQ(cardsim::DescribeReplay().back(), divergences.back()) << "no 'no divergence'";
+  EXPECT_EQ(divergences, std::vector<std::string>{"card 0: 4 interrupts not received: no wait was "
+                                                  "pending, 0.010 s to 0.011 s, lines 9 to 12"});
+  const std::vector<std::string> lines = cardsim::DescribeReplay();
+  EXPECT_EQ(lines[lines.size() - 2], "4 divergences:") << "no 'no divergence'";
 }
 
 TEST_F(ReplayTest, OnTheClockAFailedWaitFailsWithItsErrorWhetherOrNotAWaitIsPendingThen) {
@@ -468,18 +474,19 @@ TEST_F(ReplayTest, TheReplayCommandShowsWhereEachCardStands) {
   AdvanceTo(20);
   // Lines too long for one literal are split in two.
   // NOLINTBEGIN(bugprone-suspicious-missing-comma)
-  EXPECT_EQ(cardsim::control::Answer("replay", std::chrono::milliseconds(0)),
-            (std::vector<std::string>{
-                "replaying the recording started 2026-12-21T04:10:00.123Z, each call as "
-                "recorded, at speed 2, 0.020 s in",
-                "card 0: 1 of 4 recorded calls answered; WaitForIRQ(0) (line 8) pending, which "
-                "ends in 0.030 s (the recorded one returned with an interrupt); next "
-                "WaitForIRQ(0) (line 9), which waits for the panel to begin it",
-                "card 1: 1 of 1 recorded call answered", "card 2: 1 of 1 recorded call answered",
-                "card 3: 2 of 3 recorded calls answered; next WDGReadTemp(3) (line 11), which "
-                "waits for the panel to ask it",
-                "other calls: 1 of 1 recorded call answered",
-                "total: 6 of 10 recorded calls answered", "no divergence"}));
+  EXPECT_EQ(
+      cardsim::control::Answer("replay", std::chrono::milliseconds(0)),
+      (std::vector<std::string>{
+          "replaying the recording started 2026-12-21T04:10:00.123Z, each call as "
+          "recorded, at speed 2, 0.020 s in",
+          "card 0: 1 of 4 recorded calls answered; WaitForIRQ(0) (line 8) pending, which "
+          "ends in 0.030 s (the recorded one returned with an interrupt); next "
+          "WaitForIRQ(0) (line 9), which waits for the panel to begin it",
+          "card 1: 1 of 1 recorded call answered", "card 2: 1 of 1 recorded call answered",
+          "card 3: 2 of 3 recorded calls answered; next WDGReadTemp(3) (line 11), which "
+          "waits for the panel to ask it",
+          "other calls: 1 of 1 recorded call answered", "total: 6 of 10 recorded calls answered",
+          "no divergence so far, 4 recorded calls still to come"}));
   // NOLINTEND(bugprone-suspicious-missing-comma)
   AdvanceTo(50);
   EXPECT_EQ(wait.Get().value, 1U);
@@ -495,6 +502,230 @@ TEST_F(ReplayTest, TheReplayCommandShowsWhereEachCardStands) {
   cardsim::LoadScenarioText("");
   EXPECT_EQ(cardsim::control::Answer("replay", std::chrono::milliseconds(0)),
             std::vector<std::string>{"the bank replays no recording"});
+}
+
+// A customer's session: "Detect Generic IRQs" clicked at 1 s, its worker (thread 20) taking two
+// interrupts; clicked again at 3 s, the second worker (thread 21) refused for the request
+// pending; an interrupt 35 ms after that; "Abort IRQ Detect" at 7.999 s.
+const std::string kRefusedSecondClick = AfterDiscovery(
+    {OnThread(20, Wait(kGeneric, 1000, 1100)), OnThread(20, Wait(kGeneric, 1100.1, 1200)),
+     OnThread(21, Wait(kGeneric, 3000, 3000, "0,\"lastError\":1")),
+     OnThread(20, Wait(kGeneric, 1200.1, 3035)),
+     CallLine("AbortRequest", 7999, 7999, R"("card":0,"result":1)"),
+     OnThread(20, Wait(kGeneric, 3035.1, 8000, "0,\"lastError\":995"))});
+
+struct PaceCase {
+  const char* name;
+  std::int64_t firstClickMs;
+  std::optional<std::int64_t> secondClickMs;  // none: the click not made
+  std::int64_t abortMs;
+  std::vector<std::string> divergences;  // once the panel is gone
+};
+
+TEST_F(ReplayTest, AnInterruptThatFollowedAClickComesThatLongAfterTheReplayedClickAtAnyPace) {
+  const PaceCase cases[] = {
+      {"at the recorded pace", 1000, 3000, 7999, {}},
+      {"with 1.5 s more before every click", 2500, 6000, 12499, {}},
+      {"with the first click 10 s late", 11000, 13000, 17999, {}},
+      {"with the second click not made",
+       1000,
+       std::nullopt,
+       7999,
+       {"at 7.999 s: the panel aborted WaitForIRQ(0) (line 11) 6.799 s after it began; the "
+        "recorded one returned with an interrupt after 1.835 s, and this one waited for the "
+        "panel to begin WaitForIRQ(0) (line 10)",
+        "the panel met no refusal of WaitForIRQ(0) (line 10): the recorded session began it at "
+        "3.000 s while card 0 had a request pending, and it was refused, which the interrupt at "
+        "3.035 s followed",
+        "the panel did not begin WaitForIRQ(0) (line 13), which the recorded session began at "
+        "3.035 s"}},
+  };
+  for (const PaceCase& each : cases) {
+    SCOPED_TRACE(each.name);
+    Replay(kRefusedSecondClick);
+    Discover();
+    const std::int64_t first = each.firstClickMs;
+    AdvanceTo(first);
+    BlockingCall one = StartWait(kGeneric);
+    ASSERT_TRUE(WaitUntilPending(kGeneric));
+    AdvanceTo(first + 100);
+    EXPECT_EQ(one.Get().value, 1U);
+    BlockingCall two = StartWait(kGeneric);
+    ASSERT_TRUE(WaitUntilPending(kGeneric));
+    AdvanceTo(first + 200);
+    EXPECT_EQ(two.Get().value, 1U);
+    BlockingCall three = StartWait(kGeneric);
+    ASSERT_TRUE(WaitUntilPending(kGeneric));
+    EXPECT_EQ(cardsim::DescribeReplay()[1],
+              "card 0: 3 of 7 recorded calls answered; WaitForIRQ(0) (line 11) pending, which "
+              "waits for the panel to begin WaitForIRQ(0) (line 10), which the recorded one "
+              "followed; next WaitForIRQ(0) (line 10), a refusal, which waits for the panel to "
+              "begin it while a request is pending");
+    if (each.secondClickMs) {
+      AdvanceTo(*each.secondClickMs);
+      EXPECT_EQ(cardsim_has_pending(kGeneric), 1) << "it waits for the second click";
+      SetLastError(0);
+      EXPECT_EQ(WaitForIRQ(kGeneric), 0U);
+      EXPECT_EQ(GetLastError(), 1U);
+      AdvanceTo(*each.secondClickMs + 34);
+      EXPECT_EQ(cardsim_has_pending(kGeneric), 1);
+      AdvanceTo(*each.secondClickMs + 35);
+      EXPECT_EQ(three.Get().value, 1U) << "35 ms after the second click";
+      BlockingCall four = StartWait(kGeneric);
+      ASSERT_TRUE(WaitUntilPending(kGeneric));
+      AdvanceTo(each.abortMs);
+      EXPECT_EQ(AbortRequest(kGeneric), 1U);
+      EXPECT_EQ(four.Get().lastError, 995U);
+      EXPECT_EQ(cardsim::DescribeReplay().back(), "no divergence");
+    } else {
+      AdvanceTo(each.abortMs);
+      EXPECT_EQ(cardsim_has_pending(kGeneric), 1) << "its cause never came";
+      EXPECT_EQ(AbortRequest(kGeneric), 1U);
+      EXPECT_EQ(three.Get().lastError, 995U);
+    }
+    EXPECT_EQ(FinalDivergences(), each.divergences);
+  }
+}
+
+TEST_F(ReplayTest, ARecordedRefusalAnswersOnlyAWaitTheBankRefusesItself) {
+  // The second click early, while the first wait is pending: refused, and the first worker's
+  // waits go on as recorded.
+  Replay(kRefusedSecondClick);
+  Discover();
+  AdvanceTo(1000);
+  BlockingCall one = StartWait(kGeneric);
+  ASSERT_TRUE(WaitUntilPending(kGeneric));
+  AdvanceTo(1050);
+  SetLastError(0);
+  EXPECT_EQ(WaitForIRQ(kGeneric), 0U);
+  EXPECT_EQ(GetLastError(), 1U);
+  AdvanceTo(1100);
+  EXPECT_EQ(one.Get().value, 1U);
+  for (const std::int64_t dueMs : {1200, 3035}) {
+    BlockingCall next = StartWait(kGeneric);
+    ASSERT_TRUE(WaitUntilPending(kGeneric));
+    AdvanceTo(dueMs - 1);
+    EXPECT_EQ(cardsim_has_pending(kGeneric), 1);
+    AdvanceTo(dueMs);
+    EXPECT_EQ(next.Get().value, 1U) << "its own duration, its cause long made";
+  }
+  EXPECT_EQ(Divergences(), std::vector<std::string>{});
+
+  // With no request pending, a recorded refusal left over answers nothing: the wait blocks.
+  Replay(AfterDiscovery({OnThread(20, Wait(kGeneric, 1000, 1100)),
+                         OnThread(21, Wait(kGeneric, 3000, 3000, "0,\"lastError\":1")),
+                         CallLine("AbortRequest", 7999, 7999, R"("card":0,"result":1)"),
+                         OnThread(20, Wait(kGeneric, 1100.1, 8000, "0,\"lastError\":995"))}));
+  Discover();
+  for (const std::int64_t clickMs : {0, 1000}) {
+    AdvanceTo(clickMs);
+    BlockingCall wait = StartWait(kGeneric);
+    ASSERT_TRUE(WaitUntilPending(kGeneric));
+    if (clickMs == 0) {
+      AdvanceTo(100);
+      EXPECT_EQ(wait.Get().value, 1U);
+    } else {
+      AdvanceTo(8000);
+      EXPECT_EQ(cardsim_has_pending(kGeneric), 1) << "the recorded refusal is not its answer";
+      EXPECT_EQ(AbortRequest(kGeneric), 1U);
+      EXPECT_EQ(wait.Get().lastError, 995U);
+    }
+  }
+  EXPECT_EQ(FinalDivergences(),
+            std::vector<std::string>{
+                "the panel met no refusal of WaitForIRQ(0) (line 9): the recorded session began "
+                "it at 3.000 s while card 0 had a request pending, and it was refused"});
+
+  // A refusal the recorded session never had.
+  Replay(AfterDiscovery({Wait(kGeneric, 10, 500, "0,\"lastError\":995"),
+                         CallLine("AbortRequest", 499, 499, R"("card":0,"result":1)")}));
+  BlockingCall first = StartWait(kGeneric);
+  ASSERT_TRUE(WaitUntilPending(kGeneric));
+  AdvanceTo(20);
+  SetLastError(0);
+  EXPECT_EQ(WaitForIRQ(kGeneric), 0U);
+  EXPECT_EQ(GetLastError(), 1U) << "the bank refuses it itself";
+  EXPECT_EQ(AbortRequest(kGeneric), 1U);
+  EXPECT_EQ(first.Get().lastError, 995U);
+  EXPECT_EQ(Divergences(), std::vector<std::string>{
+                               "at 0.020 s: the panel began WaitForIRQ(0) while card 0 had a "
+                               "request pending, and the bank refused it: the recorded session "
+                               "had no such refusal"});
+}
+
+std::string Write(double atMs, int value) {
+  return CallLine("OutPortB", atMs, atMs, R"("port":683,"value":)" + std::to_string(value));
+}
+
+struct QuietCase {
+  const char* name;
+  std::vector<int> writes;  // to the change-of-state card's acknowledge port, 0x2AB
+  int pets;
+  std::vector<std::string> divergences;  // once the panel is gone
+};
+
+TEST_F(ReplayTest, AWriteOfThePortsLastValueOrAPetBeyondTheRecordedOnesChangesNothing) {
+  const std::string recording = AfterDiscovery(
+      {Write(100, 0), Write(200, 0), CallLine("WDGPet", 300, 300, R"("card":3,"result":1)"),
+       CallLine("WDGPet", 400, 400, R"("card":3,"result":1)")});
+  const QuietCase cases[] = {
+      {"as recorded", {0, 0}, 2, {}},
+      {"more writes of the same value, more pets", {0, 0, 0, 0}, 5, {}},
+      {"a write fewer", {0}, 2, {}},
+      {"a write of another value beyond the recorded ones",
+       {0, 0, 5},
+       2,
+       {"at 0.000 s: the panel wrote 0x05 with OutPortB(0x2AB), which the recorded session asked "
+        "only 2 times, the last writing 0x00 (line 9)"}},
+      {"a recorded write with another value",
+       {0, 7},
+       2,
+       {"at 0.000 s: the panel wrote 0x07 with OutPortB(0x2AB) where the recorded session wrote "
+        "0x00 (line 9)"}},
+      {"a pet fewer",
+       {0, 0},
+       1,
+       {"the panel did not ask WDGPet(3) (line 11), which the recorded session asked at 0.400 s"}},
+  };
+  for (const QuietCase& each : cases) {
+    SCOPED_TRACE(each.name);
+    Replay(recording);
+    Discover();
+    for (const int value : each.writes) OutPortB(0x2AB, static_cast<std::uint8_t>(value));
+    for (int pet = 0; pet < each.pets; ++pet) EXPECT_EQ(WDGPet(kWatchdog), 1U);
+    EXPECT_EQ(FinalDivergences(), each.divergences);
+  }
+}
+
+TEST_F(ReplayTest, ARunOfTheSameDivergenceIsOneLineAndTheReportShowsTheFirst100Kinds) {
+  // 1,200 waits never begun; two reads of the watchdog card's last port and two of the port
+  // after it; 105 ports read once each.
+  std::string recording = AfterDiscovery({});
+  for (int wait = 0; wait < 1200; ++wait)
+    recording += OnThread(20, Wait(kGeneric, 1000 + wait, 1000.5 + wait)) + "\n";
+  for (const std::uint32_t port : {0x30F, 0x30F, 0x310, 0x310})
+    recording += Port(3000, port, 1) + "\n";
+  for (std::uint32_t port = 0x400; port < 0x400 + 105; ++port)
+    recording += Port(4000, port, 1) + "\n";
+  Replay(recording);
+  Discover();
+  const std::vector<std::string> report = FinalReport();
+  const std::vector<std::string> divergences = DivergencesOf(report);
+  ASSERT_EQ(divergences.size(), 101U);
+  EXPECT_EQ(report[report.size() - 102], "1,309 divergences:");
+  EXPECT_EQ(divergences[0],
+            "card 0: 1,200 recorded WaitForIRQ(0) never begun, 1.000 s to 2.199 s, lines 8 to "
+            "1,207");
+  EXPECT_EQ(divergences[1],
+            "card 3: 2 recorded InPortB(0x30F) never asked, 3.000 s to 3.000 s, lines 1,208 to "
+            "1,209");
+  EXPECT_EQ(divergences[2],
+            "other calls: 2 recorded InPortB(0x310) never asked, 3.000 s to 3.000 s, lines 1,210 "
+            "to 1,211");
+  EXPECT_EQ(divergences[3],
+            "the panel did not ask InPortB(0x400) (line 1212), which the recorded session asked "
+            "at 4.000 s");
+  EXPECT_EQ(divergences.back(), "and 8 more kinds: 8 divergences not shown");
 }
 
 }  // namespace

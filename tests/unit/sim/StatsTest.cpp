@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "sim/GapHistogram.h"
-#include "sim/Scenario.h"
 #include "sim/control/Commands.h"
+#include "sim/files/Scenario.h"
 #include "tests/unit/sim/SimTest.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <aclapi.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -341,6 +342,46 @@ TEST_F(CardctlTest, ClientsThatSayNothingAreDisconnectedAndTheNextIsServed) {
     EXPECT_TRUE(Eventually([&] { return client->Answered(); }));
     EXPECT_EQ(client->Answer(), "") << "closed with nothing to read";
   }
+}
+
+TEST_F(CardctlTest, ALineMustComeWholeWithinItsTimeHoweverItTrickles) {
+  // Eight clients take every place, and each sends a byte of a line that never ends every
+  // second, for as long as the test runs.
+  std::vector<std::unique_ptr<Client>> trickling;
+  for (int client = 0; client < 8; ++client) {
+    trickling.push_back(std::make_unique<Client>(channel_));
+    ASSERT_TRUE(trickling.back()->Connected()) << client;
+  }
+  const ULONGLONG start = GetTickCount64();
+  std::jthread trickle([&](const std::stop_token& stop) {
+    while (!stop.stop_requested()) {
+      for (const auto& client : trickling) client->Send("c");
+      Sleep(1000);
+    }
+  });
+  EXPECT_EQ(Cardctl("reboot ok").exitCode, 1U) << "they hold every place";
+  const bool served = Eventually([&] {
+    const Reply reply = Ask(channel_, "reboot ok");
+    return reply.reached && reply.lines == std::vector<std::string>{"EmergencyReboot succeeds"};
+  });
+  ASSERT_TRUE(served) << "while they trickle";
+  std::printf("A ninth client was served %llu ms after the trickling began.\n",
+              GetTickCount64() - start);
+  for (const auto& client : trickling) {
+    EXPECT_TRUE(Eventually([&] { return client->Answered(); }));
+    EXPECT_EQ(client->Answer(), "") << "closed with nothing to read";
+  }
+  trickle.request_stop();
+  trickle.join();
+
+  // In parts within the time, it is answered.
+  const Client slow(channel_);
+  ASSERT_TRUE(slow.Connected());
+  for (const char* part : {"reb", "oot o", "k\n"}) {
+    slow.Send(part);
+    Sleep(1500);
+  }
+  EXPECT_EQ(slow.Answer(), "EmergencyReboot succeeds\n\n");
 }
 
 TEST_F(CardctlTest, OnlyTheUserWhoRunsTheBankMayOpenIt) {

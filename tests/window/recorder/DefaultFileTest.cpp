@@ -26,7 +26,9 @@ TEST(RecorderDefaultFile, ANewDatedFileInTheTemporaryFolderWhosePathIsShown) {
   ASSERT_TRUE(text.has_value());
   const std::wstring intro = L"IrqPanel is recording this session to\r\n";
   ASSERT_EQ(text->rfind(intro, 0), 0U) << std::filesystem::path(*text).string();
-  const std::filesystem::path path = text->substr(intro.size());
+  const std::size_t end = text->find(L"\r\n", intro.size());
+  EXPECT_EQ(text->substr(end), L"\r\nClose IrqPanel before you send the file.");
+  const std::filesystem::path path = text->substr(intro.size(), end - intro.size());
 
   wchar_t temporary[MAX_PATH + 1];
   GetTempPathW(MAX_PATH + 1, temporary);

@@ -8,6 +8,7 @@
 #include <aclapi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -26,6 +27,15 @@ constexpr DWORD kExitTimeoutMs = 30000;
 
 BOOL CALLBACK CollectButton(HWND window, LPARAM list) {
   if (ClassOf(window) == "Button") reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
+}
+
+// A control of the panel that the box must leave clear: any but its log, the one multi-line
+// field.
+BOOL CALLBACK CollectControl(HWND window, LPARAM list) {
+  const bool log = ClassOf(window) == "Edit" && (StyleOf(window) & ES_MULTILINE) != 0;
+  if (IsWindowVisible(window) && !log)
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
   return TRUE;
 }
 
@@ -52,42 +62,95 @@ void Close(Program& panel, HWND main) {
   EXPECT_EQ(exitCode, 0U);
 }
 
-TEST(RecorderBeforeThePanel, AMissingDriverGivesOneBoxOwnedByThePanelInTheSystemsWords) {
-  const std::wstring none = ProgramFolder() + L"no-driver";
-  CreateDirectoryW(none.c_str(), nullptr);
-  const std::wstring recording = ProgramFolder() + L"no-driver.jsonl";
-  SetEnvironmentVariableW(L"CARDREC_DRIVER_DIR", none.c_str());
-  SetEnvironmentVariableW(L"CARDREC_FILE", recording.c_str());
-  Program panel(L"record\\IrqPanel.exe", L"");
-  const HWND main = panel.AwaitWindow("TALWDM Sample");
-  ASSERT_NE(main, nullptr);
+DWORD ProcessOf(HWND window) {
   DWORD process = 0;
-  GetWindowThreadProcessId(main, &process);
-  const HWND box = AwaitRecorderBox(process);
-  ASSERT_NE(box, nullptr);
+  GetWindowThreadProcessId(window, &process);
+  return process;
+}
 
-  EXPECT_EQ(GetWindow(box, GW_OWNER), main);
-  const std::wstring text = BoxText(box);
-  EXPECT_EQ(text.rfind(L"IrqPanel is recording this session to\r\n" + recording + L"\r\n", 0), 0U);
-  for (const std::wstring name : {L"TALWDM.dll", L"KEVRA32.dll"}) {
-    const std::wstring missing = L"IrqPanel's recorder could not load the maker's " + name +
-                                 L" from\r\n" + none + L"\\" + name + L"\r\n" +
-                                 SystemWordsFor(ERROR_MOD_NOT_FOUND) + L" (system error 126)";
-    EXPECT_NE(text.find(missing), std::wstring::npos) << std::filesystem::path(text).string();
+// record\\IrqPanel.exe started with the recorder's variables as they are set, its window and the
+// recorder's box (null when either did not come).
+struct RecordedPanel {
+  Program panel{L"record\\IrqPanel.exe", L""};
+  HWND main = panel.AwaitWindow("TALWDM Sample");
+  DWORD process = ProcessOf(main);
+  HWND box = main != nullptr ? AwaitRecorderBox(process) : nullptr;
+};
+
+// `name` made as long as it takes for its path in this folder to have `length` characters.
+std::wstring PathOfLength(const std::wstring& name, std::size_t length) {
+  const std::wstring folder = ProgramFolder();
+  return folder + name + std::wstring(length - std::min(length, folder.size() + name.size()), L'x');
+}
+
+std::wstring Clipboard() {
+  std::wstring text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    text = static_cast<const wchar_t*>(GlobalLock(data));
+    GlobalUnlock(data);
   }
-  RECT boxPlace;
-  GetWindowRect(box, &boxPlace);
-  const std::vector<HWND> buttons = ButtonsOf(main);
-  EXPECT_GT(buttons.size(), 5U);
-  for (HWND button : buttons) {
-    RECT place;
-    RECT both;
-    GetWindowRect(button, &place);
-    EXPECT_FALSE(IntersectRect(&both, &place, &boxPlace)) << TextOf(button);
+  CloseClipboard();
+  return text;
+}
+
+TEST(RecorderBeforeThePanel, AMissingDriverGivesOneBoxOwnedByThePanelInTheSystemsWords) {
+  struct Case {
+    const char* what;
+    std::wstring driverFolder;
+    std::wstring recording;
+  };
+  // Long paths, as a customer's are, wrap inside the box beside the panel, which stays clear.
+  const Case cases[] = {
+      {"short paths", ProgramFolder() + L"no-driver", ProgramFolder() + L"no-driver.jsonl"},
+      {"long paths", PathOfLength(L"no-driver-", 200),
+       PathOfLength(L"no-driver-", 240) + L".jsonl"},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.what);
+    CreateDirectoryW(each.driverFolder.c_str(), nullptr);
+    SetEnvironmentVariableW(L"CARDREC_DRIVER_DIR", each.driverFolder.c_str());
+    SetEnvironmentVariableW(L"CARDREC_FILE", each.recording.c_str());
+    RecordedPanel recorded;
+    ASSERT_NE(recorded.main, nullptr);
+    ASSERT_NE(recorded.box, nullptr);
+    const HWND main = recorded.main;
+    const HWND box = recorded.box;
+
+    EXPECT_EQ(GetWindow(box, GW_OWNER), main);
+    const std::wstring text = BoxText(box);
+    EXPECT_EQ(text.rfind(L"IrqPanel is recording this session to\r\n" + each.recording +
+                             L"\r\nClose IrqPanel before you send the file.\r\n",
+                         0),
+              0U);
+    for (const std::wstring name : {L"TALWDM.dll", L"KEVRA32.dll"}) {
+      const std::wstring missing = L"IrqPanel's recorder could not load the maker's " + name +
+                                   L" from\r\n" + each.driverFolder + L"\\" + name + L"\r\n" +
+                                   SystemWordsFor(ERROR_MOD_NOT_FOUND) + L" (system error 126)";
+      EXPECT_NE(text.find(missing), std::wstring::npos) << std::filesystem::path(text).string();
+    }
+    EXPECT_TRUE(ShowsFrom(box, 0));
+    RECT boxPlace;
+    GetWindowRect(box, &boxPlace);
+    const std::vector<HWND> buttons = ButtonsOf(main);
+    EXPECT_GT(buttons.size(), 5U);
+    // None of the panel's controls (buttons, groups, labels, the card list) but its log.
+    std::vector<HWND> controls;
+    EnumChildWindows(main, &CollectControl, reinterpret_cast<LPARAM>(&controls));
+    for (HWND control : controls) {
+      RECT place;
+      RECT both;
+      GetWindowRect(control, &place);
+      EXPECT_FALSE(IntersectRect(&both, &place, &boxPlace))
+          << ClassOf(control) << " " << TextOf(control);
+    }
+    // Copied whole, by a click.
+    ASSERT_TRUE(SendClick(FindDescendant(box, "Button", "&Copy")));
+    EXPECT_TRUE(Eventually([&] { return Clipboard() == text; }));
+    Sleep(500);  // time for a second box, if one were coming
+    EXPECT_EQ(BoxesOf(recorded.process), 1);
+    Close(recorded.panel, main);
   }
-  Sleep(500);  // time for a second box, if one were coming
-  EXPECT_EQ(BoxesOf(process), 1);
-  Close(panel, main);
 }
 
 TEST(RecorderBeforeThePanel, TheHeaderOfARecordingThroughTheWindowNamesTheVersions) {
@@ -95,15 +158,14 @@ TEST(RecorderBeforeThePanel, TheHeaderOfARecordingThroughTheWindowNamesTheVersio
   SetEnvironmentVariableW(L"CARDREC_DRIVER_DIR", (ProgramFolder() + L"sim").c_str());
   SetEnvironmentVariableW(L"CARDREC_FILE", recording.c_str());
   {
-    Program panel(L"record\\IrqPanel.exe", L"");
-    const HWND main = panel.AwaitWindow("TALWDM Sample");
-    ASSERT_NE(main, nullptr);
-    DWORD process = 0;
-    GetWindowThreadProcessId(main, &process);
-    const HWND box = AwaitRecorderBox(process);
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(BoxText(box), L"IrqPanel is recording this session to\r\n" + recording);
-    Close(panel, main);
+    RecordedPanel recorded;
+    ASSERT_NE(recorded.main, nullptr);
+    ASSERT_NE(recorded.box, nullptr);
+    const HWND main = recorded.main;
+    const HWND box = recorded.box;
+    EXPECT_EQ(BoxText(box), L"IrqPanel is recording this session to\r\n" + recording +
+                                L"\r\nClose IrqPanel before you send the file.");
+    Close(recorded.panel, main);
   }
   std::ifstream file{std::filesystem::path(recording)};
   std::string line;

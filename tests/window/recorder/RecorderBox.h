@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -35,6 +36,36 @@ inline std::wstring BoxText(HWND box) {
   wchar_t text[4096] = {};
   GetDlgItemTextW(box, recorder::win32::kBoxTextId, text, 4096);
   return text;
+}
+
+// Whether the box's field shows its text from `from` where it can be read: the line of `from`
+// in view, no line beyond the field's right edge, and the last line in view unless it scrolls.
+// Read from where the field puts each character, which works from another process too.
+inline bool ShowsFrom(HWND box, std::size_t from) {
+  const HWND field = GetDlgItem(box, recorder::win32::kBoxTextId);
+  RECT format{};
+  SendMessageW(field, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+  const auto at = [field](std::size_t index) {
+    const auto place = static_cast<DWORD>(SendMessageW(field, EM_POSFROMCHAR, index, 0));
+    return POINT{static_cast<short>(LOWORD(place)), static_cast<short>(HIWORD(place))};
+  };
+  const auto lines = static_cast<int>(SendMessageW(field, EM_GETLINECOUNT, 0, 0));
+  const auto start = [field](int line) {
+    return static_cast<std::size_t>(SendMessageW(field, EM_LINEINDEX, line, 0));
+  };
+  const LONG lineHeight = lines > 1 ? at(start(1)).y - at(start(0)).y : 0;
+  const auto inView = [&](std::size_t index) {
+    const LONG top = at(index).y;
+    return top >= format.top && top + lineHeight <= format.bottom;
+  };
+  bool narrow = true;
+  for (int line = 0; line < lines; ++line) {
+    const auto length =
+        static_cast<std::size_t>(SendMessageW(field, EM_LINELENGTH, start(line), 0));
+    if (length > 0) narrow = narrow && at(start(line) + length - 1).x < format.right;
+  }
+  const bool scrolls = (GetWindowLongW(field, GWL_STYLE) & WS_VSCROLL) != 0;
+  return narrow && inView(from) && (scrolls || inView(start(lines - 1)));
 }
 
 // The text of the next box, closed; none when no box came within a generous time.

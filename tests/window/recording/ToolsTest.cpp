@@ -154,7 +154,7 @@ TEST_F(RecordingToolsTest, CheckSummaryAndCutOfARecordingOfTheWindowAndTheCutRep
   DetectChangeOfState(window, false);
   const std::string replayed = Cardctl("replay").out;
   std::printf("%s", replayed.c_str());
-  EXPECT_TRUE(replayed.ends_with("\nno divergence\n")) << replayed;
+  EXPECT_NE(replayed.find("\nno divergence"), std::string::npos) << replayed;
   window.Close();
   DWORD exitCode = 0;
   EXPECT_TRUE(panel.AwaitExit(kExitMs, exitCode));

@@ -78,7 +78,8 @@ TEST_F(ReplayWindowTest, TheWindowShowsWhatTheRecordingHoldsAndAClickMoreIsADive
             std::string::npos)
       << replay;
   EXPECT_NE(replay.find("\ntotal: 9 of 10 recorded calls answered\n"), std::string::npos) << replay;
-  EXPECT_TRUE(replay.ends_with("no divergence\n")) << replay;
+  EXPECT_TRUE(replay.ends_with("\nno divergence so far, 1 recorded call still to come\n"))
+      << replay;
 
   window_->Click("Read Temp");
   EXPECT_TRUE(window_->AwaitLabel("0")) << "a card of its kind reads 0 by default";

@@ -1,7 +1,8 @@
 // The round trip through the real window: IrqPanel.exe driven through the input queue on the
 // simulated bank, which the recorder loads as the maker's library; then the recording replayed
 // with the same clicks at the recorded pace, slower, and with the first click late; and with
-// one click more and one fewer.
+// one click more and one fewer. Three sessions: every card, a refused second click with the
+// interrupts that follow each click, and a change-of-state card acknowledged at each refresh.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -43,9 +44,9 @@ temperature = 36.5
 status = 0x1A3
 )";
 
-// Which clicks a run makes: those of the recorded session, or one "Read Status" more, or one
-// "Read Temp" fewer.
-enum class Clicks { AsRecorded, AReadMore, AReadFewer };
+// Which clicks a run makes: those of the recorded session, or one click more (a session's
+// `more`), or one fewer (its `fewer`).
+enum class Clicks { AsRecorded, OneMore, OneFewer };
 
 // When a run clicks: after what it awaits, this long before every click, and this long more
 // before the first.
@@ -66,58 +67,60 @@ struct Shown {
 // One session, as a person would click it; in the recorded run cardctl raises what the cards do.
 class Session {
  public:
-  Session(const ReplayedPanel& window, bool recorded, Pace pace)
-      : window_(window), recorded_(recorded), pace_(pace) {}
+  Session(const ReplayedPanel& window, bool recorded, Pace pace, Clicks clicks, Shown& shown)
+      : window_(window), recorded_(recorded), pace_(pace), clicks_(clicks), shown_(shown) {}
 
   void Click(const std::string& button) {
-    Sleep(pace_.beforeEveryClickMs + (clicks_++ == 0 ? pace_.beforeFirstClickMs : 0));
+    Sleep(pace_.beforeEveryClickMs + (clicked_++ == 0 ? pace_.beforeFirstClickMs : 0));
     window_.Click(button);
   }
+  // A click this run makes only with one more, or leaves out with one fewer.
+  bool More() const { return clicks_ == Clicks::OneMore; }
+  bool Fewer() const { return clicks_ == Clicks::OneFewer; }
   void Cardctl(const std::string& command) const {
     if (recorded_) {
       EXPECT_EQ(::Cardctl(command).exitCode, 0U) << command;
     }
   }
-  void Await(const std::string& label, Shown& shown) const {
-    shown.awaited.push_back(window_.AwaitLabel(label) ? label : "no " + label);
+  void Await(const std::string& label) const {
+    shown_.awaited.push_back(window_.AwaitLabel(label) ? label : "no " + label);
   }
+  const ReplayedPanel& Window() const { return window_; }
 
  private:
   const ReplayedPanel& window_;
   bool recorded_;
   Pace pace_;
-  int clicks_ = 0;
+  Clicks clicks_;
+  Shown& shown_;
+  int clicked_ = 0;
 };
 
-Shown Drive(const std::wstring& program, bool recorded, Pace pace, Clicks clicks) {
-  Shown shown;
-  Program panel(program, L"");
-  const ReplayedPanel window(panel.AwaitWindow("TALWDM Sample"));
-  if (!window.Shown()) return shown;
-  Session session(window, recorded, pace);
+using Script = void (*)(Session& session);
 
-  // Generic counting: five interrupts as fast as the worker waits again.
+// Every card of the bank: generic counting with five interrupts, change-of-state bytes on two
+// groups, a wait the driver fails, a watchdog timing test that times out early and one
+// cancelled, and the two read-outs; one "Read Status" more, or one "Read Temp" fewer.
+void EveryCard(Session& session) {
+  const ReplayedPanel& window = session.Window();
   session.Click("Detect Generic IRQs");
   session.Cardctl("irq 0 5");
-  session.Await("5 IRQ(s) detected", shown);
+  session.Await("5 IRQ(s) detected");
   session.Click("Abort IRQ Detect");
   window.AwaitLogEnd("IRQ request aborted.\r\n\r\n");
 
-  // Change of state on two groups.
   window.Choose(1);
   session.Click("Detect COS IRQs");
   session.Cardctl("inputs 1 12 34 56 AB CD EF");
-  session.Await("  12 34 56  AB CD EF", shown);
+  session.Await("  12 34 56  AB CD EF");
   session.Click("Abort IRQ Detect");
   window.AwaitLogEnd("IRQ request aborted.\r\n\r\n");
 
-  // A wait the driver fails.
   window.Choose(0);
   session.Cardctl("fail 0 31");
   session.Click("Detect Generic IRQs");
   window.AwaitLogEnd("Some error occurred in the driver. IRQ request aborted.\r\n\r\n");
 
-  // The watchdog: a timing test that times out early, one cancelled, the two read-outs.
   window.Choose(2);
   session.Click("Test Watchdog Timing");
   window.AwaitLogEnd("Petting watchdog, pet 1 of 3...\r\n\r\n");
@@ -127,17 +130,58 @@ Shown Drive(const std::wstring& program, bool recorded, Pace pace, Clicks clicks
   window.AwaitLogEnd("Waiting for timeout...\r\n\r\n");
   session.Click("Cancel Watchdog Timing");
   window.AwaitLogEnd("Watchdog timing cancelled.\r\n\r\n");
-  if (clicks != Clicks::AReadFewer) {
+  if (!session.Fewer()) {
     session.Click("Read Temp");
-    session.Await("36.5", shown);
+    session.Await("36.5");
   }
   session.Click("Read Status");
-  session.Await("1A3", shown);
-  if (clicks == Clicks::AReadMore) {
+  session.Await("1A3");
+  if (session.More()) {
     session.Click("Read Status");
     window.AwaitLabel("00");
   }
+}
 
+// "Detect Generic IRQs" clicked twice: the second request refused while the first is pending.
+// Two interrupts just after the first click and one just after the second, so the third wait's
+// answer follows the second click; one fewer leaves the second click out.
+void RefusedSecondClick(Session& session) {
+  const ReplayedPanel& window = session.Window();
+  session.Click("Detect Generic IRQs");
+  session.Cardctl("irq 0 2");
+  session.Await("2 IRQ(s) detected");
+  if (!session.Fewer()) {
+    session.Click("Detect Generic IRQs");
+    window.AwaitLogEnd(
+        "Error: this card already has a pending IRQ request. IRQ request aborted.\r\n\r\n");
+    session.Cardctl("irq 0 1");
+    session.Await("3 IRQ(s) detected");
+  }
+  session.Click("Abort IRQ Detect");
+  window.AwaitLogEnd("Aborting IRQ detection...\r\n\r\nIRQ request aborted.\r\n\r\n");
+}
+
+// Inputs changed three times on the change-of-state card while it is selected, so the panel
+// acknowledges at each refresh; one fewer leaves out the click that starts the wait.
+void ChangeOfState(Session& session) {
+  const ReplayedPanel& window = session.Window();
+  window.Choose(1);
+  if (!session.Fewer()) session.Click("Detect COS IRQs");
+  session.Cardctl("inputs 1 01 02 03 04 05 06");
+  session.Cardctl("inputs 1 11 22 33 44 55 66");
+  session.Cardctl("inputs 1 12 34 56 AB CD EF");
+  if (!session.Fewer()) session.Await("  12 34 56  AB CD EF");
+  session.Click("Abort IRQ Detect");
+  if (!session.Fewer()) window.AwaitLogEnd("IRQ request aborted.\r\n\r\n");
+}
+
+Shown Drive(const std::wstring& program, bool recorded, Pace pace, Clicks clicks, Script script) {
+  Shown shown;
+  Program panel(program, L"");
+  const ReplayedPanel window(panel.AwaitWindow("TALWDM Sample"));
+  if (!window.Shown()) return shown;
+  Session session(window, recorded, pace, clicks, shown);
+  script(session);
   for (int card = 0; card < 3; ++card) {
     window.Choose(card);
     shown.logs.push_back(window.Log());
@@ -201,24 +245,42 @@ class RoundTripTest : public ::testing::Test {
     DeleteFileW(Wide(report_).c_str());
   }
 
-  Shown Record() {
+  Shown Record(Script script) {
     SetEnvironmentVariableW(L"CARDSIM_SCENARIO", Wide(bank_.Path()).c_str());
     SetEnvironmentVariableW(L"CARDREC_DRIVER_DIR", (ProgramFolder() + L"sim").c_str());
     SetEnvironmentVariableW(L"CARDREC_FILE", Wide(recording_).c_str());
-    Shown shown = Drive(L"record\\IrqPanel.exe", true, {"recorded"}, Clicks::AsRecorded);
+    Shown shown = Drive(L"record\\IrqPanel.exe", true, {"recorded"}, Clicks::AsRecorded, script);
     SetEnvironmentVariableW(L"CARDREC_DRIVER_DIR", nullptr);
     SetEnvironmentVariableW(L"CARDREC_FILE", nullptr);
     return shown;
   }
 
   // A replay, and the verdict the bank left at the panel's end.
-  Shown Replay(Pace pace, Clicks clicks, std::string& verdict) {
+  Shown Replay(Script script, Pace pace, Clicks clicks, std::string& verdict) {
     SetEnvironmentVariableW(L"CARDSIM_SCENARIO", Wide(replay_.Path()).c_str());
     SetEnvironmentVariableW(L"CARDSIM_REPLAY_REPORT", Wide(report_).c_str());
     DeleteFileW(Wide(report_).c_str());
-    Shown shown = Drive(L"IrqPanel.exe", false, pace, clicks);
+    Shown shown = Drive(L"IrqPanel.exe", false, pace, clicks, script);
     verdict = ReadText(report_);
     return shown;
+  }
+
+  // The recorded session replayed at each pace with the same clicks: every log, label and
+  // read-out as recorded, and no divergence, while it runs and at its end.
+  void ReplayAtEachPace(Script script, const Shown& recorded, std::initializer_list<Pace> paces) {
+    for (const Pace& pace : paces) {
+      SCOPED_TRACE(pace.name);
+      std::string verdict;
+      const Shown replayed = Replay(script, pace, Clicks::AsRecorded, verdict);
+      PrintComparison(pace, recorded, replayed);
+      EXPECT_EQ(replayed.logs, recorded.logs);
+      EXPECT_EQ(replayed.labels, recorded.labels);
+      EXPECT_EQ(replayed.awaited, recorded.awaited);
+      EXPECT_NE(replayed.replay.out.find("\nno divergence"), std::string::npos)
+          << replayed.replay.out;
+      EXPECT_EQ(replayed.replay.exitCode, 0U);
+      EXPECT_TRUE(verdict.ends_with("\nno divergence\n")) << verdict;
+    }
   }
 
   std::string channel_ = "round-trip-" + std::to_string(GetCurrentProcessId());
@@ -229,7 +291,7 @@ class RoundTripTest : public ::testing::Test {
 };
 
 TEST_F(RoundTripTest, TheSameClicksAtAnyPaceShowWhatTheRecordedRunShowedAndAClickMoreOrFewer) {
-  const Shown recorded = Record();
+  const Shown recorded = Record(EveryCard);
   ASSERT_EQ(recorded.logs.size(), 3U);
   const std::vector<std::string> awaited = {"5 IRQ(s) detected", "  12 34 56  AB CD EF", "36.5",
                                             "1A3"};
@@ -239,25 +301,13 @@ TEST_F(RoundTripTest, TheSameClicksAtAnyPaceShowWhatTheRecordedRunShowedAndAClic
   for (std::string line; std::getline(lines, line);) {
     if (line.find(R"("op":"WaitForIRQ")") != std::string::npos) std::printf("%s\n", line.c_str());
   }
-
-  const Pace paces[] = {{"at the recorded pace"},
-                        {"with 1.5 s more before every click", 1500, 0},
-                        {"with the first click 5 s late", 0, 5000}};
-  for (const Pace& pace : paces) {
-    SCOPED_TRACE(pace.name);
-    std::string verdict;
-    const Shown replayed = Replay(pace, Clicks::AsRecorded, verdict);
-    PrintComparison(pace, recorded, replayed);
-    EXPECT_EQ(replayed.logs, recorded.logs);
-    EXPECT_EQ(replayed.labels, recorded.labels);
-    EXPECT_EQ(replayed.awaited, awaited);
-    EXPECT_TRUE(replayed.replay.out.ends_with("\nno divergence\n")) << replayed.replay.out;
-    EXPECT_EQ(replayed.replay.exitCode, 0U);
-    EXPECT_TRUE(verdict.ends_with("\nno divergence\n")) << verdict;
-  }
+  ReplayAtEachPace(EveryCard, recorded,
+                   {{"at the recorded pace"},
+                    {"with 1.5 s more before every click", 1500, 0},
+                    {"with the first click 5 s late", 0, 5000}});
 
   std::string verdict;
-  const Shown oneMore = Replay(paces[0], Clicks::AReadMore, verdict);
+  const Shown oneMore = Replay(EveryCard, {"at the recorded pace"}, Clicks::OneMore, verdict);
   EXPECT_NE(oneMore.replay.out.find("\n1 divergence:\nat "), std::string::npos)
       << oneMore.replay.out;
   EXPECT_NE(oneMore.replay.out.find(" s: the panel asked WDGReadStatus(2), which the recorded "
@@ -267,13 +317,55 @@ TEST_F(RoundTripTest, TheSameClicksAtAnyPaceShowWhatTheRecordedRunShowedAndAClic
   EXPECT_EQ(oneMore.replay.exitCode, 1U);
   std::printf("one Read Status more:\n%s", oneMore.replay.out.c_str());
 
-  const Shown oneFewer = Replay(paces[0], Clicks::AReadFewer, verdict);
-  EXPECT_TRUE(oneFewer.replay.out.ends_with("\nno divergence\n"))
+  const Shown oneFewer = Replay(EveryCard, {"at the recorded pace"}, Clicks::OneFewer, verdict);
+  EXPECT_NE(oneFewer.replay.out.find("\nno divergence so far, "), std::string::npos)
       << "the read not made is a divergence once the panel is gone";
   EXPECT_NE(verdict.find("\n1 divergence:\nthe panel did not ask WDGReadTemp(2) (line "),
             std::string::npos)
       << verdict;
   std::printf("one Read Temp fewer, the verdict at the end:\n%s", verdict.c_str());
+}
+
+// The paces of the shorter sessions, 5 s more before every click among them.
+const std::initializer_list<Pace> kShortSessionPaces = {
+    {"at the recorded pace"},
+    {"with 1.5 s more before every click", 1500, 0},
+    {"with 5 s more before every click", 5000, 0},
+    {"with the first click 10 s late", 0, 10000}};
+
+TEST_F(RoundTripTest, ARefusedSecondClickAndTheInterruptsAfterEachClickReplayAtAnyPace) {
+  const Shown recorded = Record(RefusedSecondClick);
+  ASSERT_EQ(recorded.awaited, (std::vector<std::string>{"2 IRQ(s) detected", "3 IRQ(s) detected"}));
+  ReplayAtEachPace(RefusedSecondClick, recorded, kShortSessionPaces);
+
+  // Without the second click, the third interrupt waits for it until the abort.
+  std::string verdict;
+  const Shown oneFewer =
+      Replay(RefusedSecondClick, {"at the recorded pace"}, Clicks::OneFewer, verdict);
+  std::printf("the second click left out:\n%sthe verdict at the end:\n%s",
+              oneFewer.replay.out.c_str(), verdict.c_str());
+  EXPECT_EQ(oneFewer.replay.exitCode, 1U);
+  EXPECT_NE(oneFewer.replay.out.find("the panel aborted WaitForIRQ(0) (line "), std::string::npos)
+      << oneFewer.replay.out;
+  EXPECT_NE(oneFewer.replay.out.find(", and this one waited for the panel to begin WaitForIRQ(0) "
+                                     "(line "),
+            std::string::npos)
+      << oneFewer.replay.out;
+  EXPECT_NE(verdict.find("\nthe panel met no refusal of WaitForIRQ(0) (line "), std::string::npos)
+      << verdict;
+  EXPECT_NE(verdict.find(" followed\n"), std::string::npos) << verdict;
+}
+
+TEST_F(RoundTripTest, AChangeOfStateSessionReplaysAtAnyPaceHoweverOftenThePanelAcknowledges) {
+  const Shown recorded = Record(ChangeOfState);
+  ASSERT_EQ(recorded.awaited, std::vector<std::string>{"  12 34 56  AB CD EF"});
+  ReplayAtEachPace(ChangeOfState, recorded, kShortSessionPaces);
+
+  std::string verdict;
+  const Shown oneFewer = Replay(ChangeOfState, {"at the recorded pace"}, Clicks::OneFewer, verdict);
+  std::printf("the click that starts the wait left out, the verdict at the end:\n%s",
+              verdict.c_str());
+  EXPECT_NE(verdict.find("COSWaitForIRQ(1, 2) never begun"), std::string::npos) << verdict;
 }
 
 }  // namespace

@@ -1,0 +1,109 @@
+// A timed run: a recording written through the recorder until its default limit by a storming
+// card's waits, then read as `cardctl check FILE` reads it and as the bank loads the file
+// CARDSIM_REPLAY names. Both must take it, with the recorder's note as its last line, and the
+// file must be within the limit. Prints the file's size against the limit and each step's time;
+// exits 1 when any of that fails. Natively some five seconds and a gigabyte of memory, too much
+// for the tests, which reach a limit of 1 MB instead.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bench/BenchBank.h"
+#include "driver/Operations.h"
+#include "driver/TALWDM.h"
+#include "recorder/Capture.h"
+#include "recorder/Recording.h"
+#include "recorder/SystemFile.h"
+#include "sim/files/BankFile.h"
+#include "sim/files/RecordingModel.h"
+
+namespace {
+
+namespace ops = driver::operations;
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Discovery of the storming card, then its waits until the recording ends.
+void Record(const std::string& path) {
+  const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  std::atomic<bool> ended{false};
+  recorder::Recording recording(
+      std::make_unique<recorder::SystemFile>(descriptor), {{"TALWDM", "TALWDM.dll"}},
+      recorder::Recording::kDefaultMaxMegabytes, [&ended](const std::string&) { ended = true; });
+  recorder::Capture<ops::GetNumCards>(recording, &::GetNumCards);
+  std::uint32_t deviceId = 0;
+  std::uint32_t base = 0;
+  char name[256] = {};
+  std::uint32_t nameSize = sizeof name;
+  recorder::Capture<ops::QueryCardInfo>(recording, &::QueryCardInfo, 0, &deviceId, &base, &nameSize,
+                                        name);
+  while (!ended) recorder::Capture<ops::WaitForIRQ>(recording, &::WaitForIRQ, 0);
+}
+
+std::uint32_t LinesOf(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::uint32_t lines = 0;
+  for (char chunk[1 << 16]; file.read(chunk, sizeof chunk) || file.gcount() > 0;)
+    lines += static_cast<std::uint32_t>(std::count(chunk, chunk + file.gcount(), '\n'));
+  return lines;
+}
+
+// Whether `load` takes the file, with the recorder's note on its last line.
+template <class Load>
+bool Read(const char* how, const Load& load, std::uint32_t lines) {
+  const auto start = Clock::now();
+  const cardsim::LoadedFile file = load();
+  const double seconds = SecondsSince(start);
+  const auto& recorded = file.loaded.scenario.replay.recording;
+  if (!file.loaded.error.empty() || !recorded || recorded->notes.empty()) {
+    std::printf("%-6s refused it: %s\n", how, file.loaded.error.c_str());
+    return false;
+  }
+  const cardsim::replay::PlacedNote& last = recorded->notes.back();
+  std::printf("%-6s read it in %.3f s; line %u of %u: %s\n", how, seconds, last.line, lines,
+              last.note.text.c_str());
+  return last.line == lines;
+}
+
+}  // namespace
+
+int main() {
+  const std::string error = cardsim::LoadScenarioText(bench::kStormingGenericCard);
+  if (!error.empty()) {
+    std::printf("the bank did not load: %s\n", error.c_str());
+    return EXIT_FAILURE;
+  }
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("recording-limit-" + std::to_string(getpid()) + ".jsonl"))
+                               .string();
+  const auto start = Clock::now();
+  Record(path);
+  const std::uintmax_t bytes = std::filesystem::file_size(path);
+  const std::uintmax_t limit = std::uintmax_t{recorder::Recording::kDefaultMaxMegabytes} << 20;
+  const std::uint32_t lines = LinesOf(path);
+  std::printf("record wrote %ju bytes of the limit's %ju in %.3f s, %u lines\n", bytes, limit,
+              SecondsSince(start), lines);
+  const bool checked = Read(
+      "check", [&] { return cardsim::LoadBankFile(path, std::nullopt); }, lines);
+  const bool loaded = Read(
+      "load", [&] { return *cardsim::LoadNamedFile(std::nullopt, path); }, lines);
+  const bool passed = bytes <= limit && checked && loaded;
+  std::filesystem::remove(path);
+  std::printf("%s\n", passed ? "passed" : "FAILED");
+  return passed ? EXIT_SUCCESS : EXIT_FAILURE;
+}

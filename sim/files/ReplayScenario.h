@@ -1,0 +1,22 @@
+#pragma once
+
+// The bank a recording makes, replayed as `settings` say (sim/replay/): its cards as their first
+// queries answered, the port driver as the port reads found it. `sourceName` names the text in
+// errors ("name:LINE: problem").
+
+#include <string>
+#include <string_view>
+
+#include "files/InputFile.h"
+#include "sim/files/Scenario.h"
+
+namespace cardsim {
+
+LoadedScenario ParseReplay(std::string_view text, std::string_view sourceName,
+                           ReplaySettings settings);
+LoadedScenario ReadReplayFile(const std::string& path, ReplaySettings settings);
+// The same of a file opened as `path`, from where its reading is.
+LoadedScenario ReadReplayFile(files::InputFile& file, const std::string& path,
+                              ReplaySettings settings);
+
+}  // namespace cardsim
