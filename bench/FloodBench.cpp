@@ -23,7 +23,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kGenerous{bench::kGenerousMs};
-constexpr int kSamples = 50;
+constexpr int kSamples = 100;
 constexpr std::int64_t kTickMs = 1000;
 // Interrupts counted in one iteration of the count.
 constexpr std::uint64_t kCountedPerIteration = 256;

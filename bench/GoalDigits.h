@@ -12,6 +12,7 @@ namespace bench {
 inline int GoalDecimals(double figure, double goal) {
   constexpr int kFewest = 2;
   constexpr int kMost = 6;
+  if (figure == goal) return kFewest;
   for (int decimals = kFewest; decimals < kMost; ++decimals) {
     char figureText[64];
     char goalText[64];

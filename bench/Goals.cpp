@@ -1,12 +1,11 @@
 #include "bench/Goals.h"
 
-#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "bench/GoalDigits.h"
+#include "bench/GoalLine.h"
 #include "bench/PeakMemory.h"
 #include "bench/Samples.h"
 
@@ -14,95 +13,92 @@ namespace bench {
 
 namespace {
 
-// The counting rate ratio panel/floor when reports still came before the window's messages:
-// the median of five runs of that build on the machine in docs/performance.md.
-// One flooding card must now count at least 0.8 of that.
-constexpr double kCountingBefore = 0.85;
-constexpr double kCountingGoal = 0.8 * kCountingBefore;
-
-// A ratio of times per iteration (lower is better), or of rates (higher is better: the inverse
-// ratio of times). The compared runs' times add up.
+// A ratio of two runs of this process: of their times per iteration (lower is better), or of
+// their rates (higher is better). The reference's runs' times add up.
 struct Figure {
   const char* label;
-  bool isRate;
+  Better better;
   const char* measured;
   std::vector<const char*> against;
   std::optional<double> goal;  // none: shown to tell where the time goes
 };
 
 const Figure kFigures[] = {
-    {"delivery ratio sim/floor", false, "SimulatedDelivery", {"FloorPingPong"}, 1.5},
-    {"counting rate ratio panel/bare hand-off", true, "PanelCounting", {"BareHandOff"}, 0.7},
-    {"counting rate on demand ratio panel/bare hand-off",
-     true,
+    {"delivery sim/floor", Better::Lower, "SimulatedDelivery", {"FloorPingPong"}, 1.5},
+    {"counting rate panel/bare hand-off", Better::Higher, "PanelCounting", {"BareHandOff"}, 0.7},
+    {"counting rate panel/floor", Better::Higher, "PanelCounting", {"FloorPingPong"}, 0.68},
+    {"counting rate on demand panel/bare hand-off",
+     Better::Higher,
      "PanelCountingOnDemand",
      {"BareHandOff"},
      std::nullopt},
-    {"counting rate on demand ratio panel/(delivery + bare hand-off)",
-     true,
+    {"counting rate on demand panel/(delivery + bare hand-off)",
+     Better::Higher,
      "PanelCountingOnDemand",
      {"SimulatedDelivery", "BareHandOff"},
      std::nullopt},
-    {"refresh ratio 4 MiB/1 KiB log, CountIRQ",
-     false,
+    {"refresh 4 MiB/1 KiB log, CountIRQ",
+     Better::Lower,
      "CountIRQ/Log4MiB",
      {"CountIRQ/Log1KiB"},
      1.5},
-    {"refresh ratio 4 MiB/1 KiB log, AddLog", false, "AddLog/Log4MiB", {"AddLog/Log1KiB"}, 1.5},
-    {"change-of-state rate ratio 2 groups/generic counting",
-     true,
+    {"refresh 4 MiB/1 KiB log, AddLog", Better::Lower, "AddLog/Log4MiB", {"AddLog/Log1KiB"}, 1.5},
+    {"change-of-state rate 2 groups/generic counting",
+     Better::Higher,
      "PanelCOSUpdates",
      {"PanelCounting"},
      0.8},
-    {"delivery rate ratio through the recorder/bank alone",
-     true,
+    {"delivery rate through the recorder/bank alone",
+     Better::Higher,
      "RecordedDelivery",
      {"SimulatedDelivery"},
      0.9},
-    {"storming wait rate ratio through the recorder/bank alone",
-     true,
+    {"storming wait rate through the recorder/bank alone",
+     Better::Higher,
      "RecordedWaits",
      {"BankWaits"},
      std::nullopt},
-    // Against the floor, which the hand-off's own changes do not move.
-    {"counting rate ratio panel/floor, against 0.8 of it before reports took their turn after "
-     "the window's messages",
-     true,
-     "PanelCounting",
-     {"FloorPingPong"},
-     kCountingGoal},
 };
 
 constexpr double kPeakGrowthGoalKiB = 1024;
 
-// With flooding cards, a click waits at most for one batch of reports before its handler runs,
-// and a due tick likewise.
+// With flooding cards, a click waits at most for one batch of reports, one a flooding card,
+// before its handler runs, and a due tick likewise: the median's bound is the idle median and a
+// bare hand-off round trip of this run for each flooding card and one more.
 constexpr int kFloods[] = {1, 3, 8};
-constexpr double kClickFactor = 3;
-constexpr double kFrameUs = 16000;
-constexpr double kTickAllowanceUs = 20000;
+// Counting while cards flood: each card's share of the interrupts counted against its share of
+// the bare hand-off's rate, the window's thread's floor.
+constexpr double kFloodCountingGoal = 0.8;
 // Google Benchmark's rate of the items a run processed.
 constexpr const char* kRateCounter = "items_per_second";
+
+std::string Run(const char* name, double value, const char* unit) {
+  return std::string(name) + " " + Amount(value, unit);
+}
 
 void PrintFigure(const RatioReporter& reporter, const Figure& figure) {
   const std::optional<double> measured = reporter.SecondsPerIteration(figure.measured);
   if (!measured) return;
   double against = 0;
+  std::string againstName;
   for (const char* name : figure.against) {
     const std::optional<double> seconds = reporter.SecondsPerIteration(name);
     if (!seconds) return;
     against += *seconds;
+    againstName += (againstName.empty() ? "" : " + ") + std::string(name);
   }
-  const double ratio = figure.isRate ? against / *measured : *measured / against;
+  const bool rate = figure.better == Better::Higher;
+  const double value = rate ? 1 / *measured : *measured * 1e6;
+  const double reference = rate ? 1 / against : against * 1e6;
+  const char* unit = rate ? "a second" : "us";
   if (!figure.goal) {
-    std::printf("%s: %.2f\n", figure.label, ratio);
+    std::printf("%s: %s / %s = %.2f\n", figure.label, Run(figure.measured, value, unit).c_str(),
+                Run(againstName.c_str(), reference, unit).c_str(), value / reference);
     return;
   }
-  const int decimals = GoalDecimals(ratio, *figure.goal);
-  const bool met = figure.isRate ? ratio >= *figure.goal : ratio <= *figure.goal;
-  std::printf("%s: %.*f (goal %s %.*f: %s)", figure.label, decimals, ratio,
-              figure.isRate ? ">=" : "<=", decimals, *figure.goal, met ? "met" : "MISSED");
-  std::printf("\n");
+  PrintGoal({figure.label, Run(figure.measured, value, unit),
+             Run(againstName.c_str(), reference, unit), value / reference, figure.better,
+             *figure.goal});
 }
 
 void PrintPeakGrowth(const RatioReporter& reporter) {
@@ -110,10 +106,11 @@ void PrintPeakGrowth(const RatioReporter& reporter) {
   const std::optional<double> many = reporter.Counter("PeakMemory", kManyPeakCounter);
   if (!few || !many) return;
   const double growth = *many - *few;
-  std::printf(
-      "peak memory %ld/%ld interrupts: %.0f/%.0f KiB, %+.0f KiB (goal within %.0f KiB: %s)\n",
-      kManyInterrupts, kFewInterrupts, *many, *few, growth, kPeakGrowthGoalKiB,
-      std::fabs(growth) <= kPeakGrowthGoalKiB ? "met" : "MISSED");
+  PrintGoal({"peak memory growth " + std::to_string(kManyInterrupts) + "/" +
+                 std::to_string(kFewInterrupts) + " interrupts counted",
+             Amount(*many, "KiB") + " - " + Amount(*few, "KiB") + " = " + Amount(growth, "KiB"),
+             "the goal's " + Amount(kPeakGrowthGoalKiB, "KiB"), growth / kPeakGrowthGoalKiB,
+             Better::Lower, 1});
 }
 
 std::optional<double> FloodFigure(const RatioReporter& reporter, const char* benchmark, int floods,
@@ -121,50 +118,51 @@ std::optional<double> FloodFigure(const RatioReporter& reporter, const char* ben
   return reporter.Counter(std::string(benchmark) + "/" + std::to_string(floods), counter);
 }
 
+std::string Cards(int floods) {
+  return std::to_string(floods) + " flooding card" + (floods == 1 ? "" : "s");
+}
+
+// The median with each number of flooding cards against its bound (the worst beside it).
+void PrintBoundedMedian(const RatioReporter& reporter, const char* benchmark, const char* what,
+                        double roundTripUs) {
+  const std::optional<double> idle = FloodFigure(reporter, benchmark, 0, kMedianCounter);
+  if (!idle) return;
+  for (const int floods : kFloods) {
+    const std::optional<double> median = FloodFigure(reporter, benchmark, floods, kMedianCounter);
+    const std::optional<double> worst = FloodFigure(reporter, benchmark, floods, kWorstCounter);
+    if (!median || !worst) continue;
+    const double bound = *idle + (floods + 1) * roundTripUs;
+    char reference[160];
+    std::snprintf(reference, sizeof reference,
+                  "idle median %.2f us + %d round trips of %.2f us = %.1f us", *idle, floods + 1,
+                  roundTripUs, bound);
+    PrintGoal({std::string(what) + ", median with " + Cards(floods) + " (worst " +
+                   Amount(*worst, "us") + ")",
+               Amount(*median, "us"), reference, *median / bound, Better::Lower, 1});
+  }
+}
+
 void PrintFloodGoals(const RatioReporter& reporter) {
-  if (const std::optional<double> idle = FloodFigure(reporter, "FloodedClick", 0, kMedianCounter)) {
-    const double bound = kClickFactor * *idle + kFrameUs;
-    for (const int floods : kFloods) {
-      const std::optional<double> worst =
-          FloodFigure(reporter, "FloodedClick", floods, kWorstCounter);
-      if (!worst) continue;
-      std::printf(
-          "click to handler, worst with %d flooding card%s/idle median: %.0f/%.0f us = %.1f "
-          "(goal worst <= 3 x idle median + 16 ms = %.0f us: %s)\n",
-          floods, floods == 1 ? "" : "s", *worst, *idle, *worst / *idle, bound,
-          *worst <= bound ? "met" : "MISSED");
-    }
-  }
-  if (const std::optional<double> idle = FloodFigure(reporter, "FloodedTick", 0, kWorstCounter)) {
-    const double bound = *idle + kTickAllowanceUs;
-    for (const int floods : kFloods) {
-      const std::optional<double> worst =
-          FloodFigure(reporter, "FloodedTick", floods, kWorstCounter);
-      if (!worst) continue;
-      std::printf(
-          "tick lateness, worst with %d flooding card%s/idle worst: %.0f/%.0f us "
-          "(goal <= idle worst + 20 ms = %.0f us: %s)\n",
-          floods, floods == 1 ? "" : "s", *worst, *idle, bound, *worst <= bound ? "met" : "MISSED");
-    }
-  }
-  if (const std::optional<double> one = FloodFigure(reporter, "FloodCounting", 1, kRateCounter)) {
-    for (const int floods : {3, 8}) {
-      const std::optional<double> rate =
-          FloodFigure(reporter, "FloodCounting", floods, kRateCounter);
-      if (!rate) continue;
-      const double ratio = *rate / *one;
-      const int decimals = GoalDecimals(ratio, 1);
-      std::printf(
-          "counting rate ratio %d/1 flooding cards: %.0f/%.0f a second = %.*f "
-          "(goal >= %.*f: %s)\n",
-          floods, *rate, *one, decimals, ratio, decimals, 1.0, *rate >= *one ? "met" : "MISSED");
-    }
+  const std::optional<double> roundTrip = reporter.SecondsPerIteration("BareHandOff");
+  if (!roundTrip) return;
+  const double roundTripUs = *roundTrip * 1e6;
+  PrintBoundedMedian(reporter, "FloodedClick", "click to handler", roundTripUs);
+  PrintBoundedMedian(reporter, "FloodedTick", "tick lateness", roundTripUs);
+  for (const int floods : kFloods) {
+    const std::optional<double> rate = FloodFigure(reporter, "FloodCounting", floods, kRateCounter);
+    if (!rate) continue;
+    const double perCard = *rate / floods;
+    const double share = 1 / *roundTrip / floods;
+    PrintGoal({"interrupts counted a card with " + Cards(floods), Amount(perCard, "a second"),
+               "its share of the bare hand-off's " + Amount(share, "a second"), perCard / share,
+               Better::Higher, kFloodCountingGoal});
   }
 }
 
 }  // namespace
 
 void PrintGoals(const RatioReporter& reporter) {
+  std::printf("\nGoals: figure / its reference in this run = ratio (goal):\n");
   for (const Figure& figure : kFigures) PrintFigure(reporter, figure);
   PrintPeakGrowth(reporter);
   PrintFloodGoals(reporter);

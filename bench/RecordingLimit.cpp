@@ -1,12 +1,12 @@
 // A timed run: a recording written through the recorder until its default limit by a storming
 // card's waits, then read as `cardctl check FILE` reads it and as the bank loads the file
 // CARDSIM_REPLAY names. Both must take it, with the recorder's note as its last line, and the
-// file must be within the limit. Prints the file's size against the limit and each step's time;
-// exits 1 when any of that fails. Natively some five seconds and a gigabyte of memory, too much
-// for the tests, which reach a limit of 1 MB instead.
+// file must be within the limit. Prints each step's time, then one line a goal: the file's size
+// against the limit, and each reader's last line against the file's; exits 1 when any is missed.
+// Natively some five seconds and a gigabyte of memory, too much for the tests, which reach a limit
+// of 1 MB instead.
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +21,8 @@
 #include <string>
 
 #include "bench/BenchBank.h"
+#include "bench/GoalLine.h"
+#include "bench/PrivateFolder.h"
 #include "driver/Operations.h"
 #include "driver/TALWDM.h"
 #include "recorder/Capture.h"
@@ -75,9 +77,12 @@ bool Read(const char* how, const Load& load, std::uint32_t lines) {
     return false;
   }
   const cardsim::replay::PlacedNote& last = recorded->notes.back();
-  std::printf("%-6s read it in %.3f s; line %u of %u: %s\n", how, seconds, last.line, lines,
+  std::printf("%s read it in %.3f s, the note on line %u: %s\n", how, seconds, last.line,
               last.note.text.c_str());
-  return last.line == lines;
+  return bench::PrintGoal({std::string(how) + ", the recorder's note as the last line read",
+                           "line " + std::to_string(last.line),
+                           "the file's " + std::to_string(lines) + " lines",
+                           static_cast<double>(last.line) / lines, bench::Better::Higher, 1});
 }
 
 }  // namespace
@@ -88,22 +93,21 @@ int main() {
     std::printf("the bank did not load: %s\n", error.c_str());
     return EXIT_FAILURE;
   }
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("recording-limit-" + std::to_string(getpid()) + ".jsonl"))
-                               .string();
+  const bench::PrivateFolder folder;
+  const std::string path = folder.File("recording-limit.jsonl").string();
   const auto start = Clock::now();
   Record(path);
   const std::uintmax_t bytes = std::filesystem::file_size(path);
   const std::uintmax_t limit = std::uintmax_t{recorder::Recording::kDefaultMaxMegabytes} << 20;
   const std::uint32_t lines = LinesOf(path);
-  std::printf("record wrote %ju bytes of the limit's %ju in %.3f s, %u lines\n", bytes, limit,
-              SecondsSince(start), lines);
+  std::printf("record wrote %ju bytes in %.3f s, %u lines\n", bytes, SecondsSince(start), lines);
+  const bool within = bench::PrintGoal({"record, the file's size", std::to_string(bytes) + " bytes",
+                                        "the limit's " + std::to_string(limit) + " bytes",
+                                        static_cast<double>(bytes) / static_cast<double>(limit),
+                                        bench::Better::Lower, 1});
   const bool checked = Read(
       "check", [&] { return cardsim::LoadBankFile(path, std::nullopt); }, lines);
   const bool loaded = Read(
       "load", [&] { return *cardsim::LoadNamedFile(std::nullopt, path); }, lines);
-  const bool passed = bytes <= limit && checked && loaded;
-  std::filesystem::remove(path);
-  std::printf("%s\n", passed ? "passed" : "FAILED");
-  return passed ? EXIT_SUCCESS : EXIT_FAILURE;
+  return within && checked && loaded ? EXIT_SUCCESS : EXIT_FAILURE;
 }

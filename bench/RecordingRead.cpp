@@ -1,23 +1,28 @@
-// A timed run: how fast a long recording is read, and with how much memory, at several lengths.
-// For each length it writes a recording of a flood (three cards' waits, one of change of state,
-// and a port read now and then) in a folder of its own, then runs itself again, once a
-// measurement, so that each peak is the reading's alone: `cardctl check FILE`'s reading through,
-// `cardctl summary FILE`'s, and the bank's start of a replay of the file CARDSIM_REPLAY names
-// (its first lines read, the window free to start). Prints each run's speed in MB a second (the
-// start: its seconds) and its peak memory. Natively and under Wine, a few minutes; the lengths
-// in MB may be given as arguments (4300: a recording past 4 GiB).
+// A timed run: how fast a long recording is read, and with how much memory. It writes
+// recordings of a flood (three cards' waits, one of change of state, and a port read now and
+// then) of three sizes in a folder of its own, then runs itself again, once a measurement, so
+// that each peak is the reading's alone: `cardctl check FILE`'s load, the replay's, as the bank
+// loads the file CARDSIM_REPLAY names, `cardctl summary FILE`'s reading a piece at a time, and
+// the floor, the same file read and its lines counted.
+// Prints each measurement, then for each size and reading the median of its runs against the
+// floor's and the goals: the speed, and the peak memory against the file's size. Natively and
+// under Wine, about a minute.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/GoalDigits.h"
+#include "bench/Median.h"
+#include "bench/PrivateFolder.h"
 #include "sim/files/BankFile.h"
 #include "sim/files/RecordingSummary.h"
 
@@ -31,10 +36,15 @@
 
 namespace {
 
-constexpr int kRuns = 2;
-// The lengths tried by default, in MB: the same reading must be as fast, in the same room, at
-// each.
-constexpr std::uint64_t kDefaultLengthsMb[] = {100, 400, 1600};
+constexpr std::uintmax_t kFileSizes[] = {50'000'000, 100'000'000, 200'000'000};
+constexpr int kRuns = 3;
+constexpr const char* kReadings[] = {"floor", "check", "load", "summary"};
+#ifdef _WIN32
+constexpr double kSpeedGoalMBs = 150;
+#else
+constexpr double kSpeedGoalMBs = 300;
+#endif
+constexpr double kPeakGoalOfFile = 1.2;
 
 // The process's peak memory so far, in bytes: its resident set's on Linux, its working set's on
 // Windows.
@@ -50,7 +60,7 @@ double PeakBytes() {
 #endif
 }
 
-void WriteFlood(const std::string& path, std::uint64_t fileBytes) {
+void WriteFlood(const std::string& path, std::uintmax_t bytes) {
   std::ofstream file(path, std::ios::binary);
   file << R"({"format":"irqpanel-recording","version":1,"started":"2026-12-21T04:10:00.000Z",)"
           R"("clock":"us since start, monotonic high-resolution","TALWDM":"C:\\windows\\)"
@@ -66,7 +76,7 @@ void WriteFlood(const std::string& path, std::uint64_t fileBytes) {
     file << R"({"op":"QueryCardInfo","thread":36,"call_us":13473,"return_us":13476,)" << query
          << "}\n";
   std::int64_t us = 20000;
-  for (std::uint64_t k = 0; file.tellp() < static_cast<std::streamoff>(fileBytes); ++k) {
+  for (std::uint64_t k = 0; file.tellp() < static_cast<std::streamoff>(bytes); ++k) {
     const int card = static_cast<int>(k % 3);
     const auto times = [&] {
       file << R"(,"call_us":)" << us << R"(,"return_us":)"
@@ -89,11 +99,30 @@ void WriteFlood(const std::string& path, std::uint64_t fileBytes) {
   }
 }
 
-// One measurement in this process: the seconds the reading took, its peak and the file's size.
-int Measure(const std::string& what, const std::string& path) {
+// The floor of any reading: the file read in large blocks and its lines counted.
+std::string CountLines(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return "cannot open " + path;
+  std::vector<char> block(1 << 20);
+  std::uint64_t lines = 0;
+  while (file.read(block.data(), static_cast<std::streamsize>(block.size())) || file.gcount() > 0)
+    lines +=
+        static_cast<std::uint64_t>(std::count(block.data(), block.data() + file.gcount(), '\n'));
+  return lines > 0 ? "" : "no lines in " + path;
+}
+
+struct Measured {
+  double seconds = 0;
+  double peakBytes = 0;
+};
+
+// One measurement in this process, left in `result` for the run that started it.
+int Measure(const std::string& what, const std::string& path, const std::string& result) {
   const auto start = std::chrono::steady_clock::now();
   std::string problem;
-  if (what == "check") {
+  if (what == "floor") {
+    problem = CountLines(path);
+  } else if (what == "check") {
     problem = cardsim::LoadBankFile(path, std::nullopt).loaded.error;
   } else if (what == "summary") {
     problem = cardsim::replay::SummarizeRecordingFile(path).error;
@@ -106,48 +135,80 @@ int Measure(const std::string& what, const std::string& path) {
     std::printf("%s: %s\n", what.c_str(), problem.c_str());
     return EXIT_FAILURE;
   }
-  const auto bytes = static_cast<double>(std::filesystem::file_size(path));
-  if (what == "start") {
-    std::printf("%-7s %7.1f MB in %6.3f s, peak memory %6.1f MB\n", what.c_str(), bytes / 1e6,
-                seconds, PeakBytes() / 1e6);
-  } else {
-    std::printf("%-7s %7.1f MB in %6.3f s: %6.1f MB/s, peak memory %6.1f MB\n", what.c_str(),
-                bytes / 1e6, seconds, bytes / 1e6 / seconds, PeakBytes() / 1e6);
-  }
-  std::fflush(stdout);
+  std::ofstream(result) << seconds << ' ' << PeakBytes() << '\n';
   return EXIT_SUCCESS;
+}
+
+// This program again, on one measurement.
+std::optional<Measured> MeasureApart(const char* program, const char* what, const std::string& path,
+                                     const std::string& result) {
+  std::string command =
+      std::string("\"") + program + "\" " + what + " \"" + path + "\" \"" + result + "\"";
+#ifdef _WIN32
+  command = "\"" + command + "\"";  // cmd.exe takes the outer quotes off
+#endif
+  // NOLINTNEXTLINE(cert-env33-c,concurrency-mt-unsafe): this program again, on one thread
+  if (std::system(command.c_str()) != 0) return std::nullopt;
+  Measured measured;
+  if (!(std::ifstream(result) >> measured.seconds >> measured.peakBytes)) return std::nullopt;
+  return measured;
+}
+
+const char* Met(bool met) { return met ? "met" : "MISSED"; }
+
+// The goals of one reading of one file, from the medians of its runs.
+void PrintGoals(const char* what, double megabytes, const std::vector<Measured>& runs,
+                double floorMBs) {
+  std::vector<double> speeds;
+  std::vector<double> peaks;
+  for (const Measured& run : runs) {
+    speeds.push_back(megabytes / run.seconds);
+    peaks.push_back(run.peakBytes / 1e6);
+  }
+  const double speed = bench::Median(speeds);
+  const double peak = bench::Median(peaks);
+  const int decimals = bench::GoalDecimals(speed, kSpeedGoalMBs);
+  std::printf(
+      "%s %.0f MB, speed: %.*f MB/s / the floor's %.0f MB/s = %.2f (goal >= %.0f MB/s: %s)\n", what,
+      megabytes, decimals, speed, floorMBs, speed / floorMBs, kSpeedGoalMBs,
+      Met(speed >= kSpeedGoalMBs));
+  const double ofFile = peak / megabytes;
+  const int peakDecimals = bench::GoalDecimals(ofFile, kPeakGoalOfFile);
+  std::printf("%s %.0f MB, peak memory: %.1f MB / the file's %.0f MB = %.*f (goal <= %.*f: %s)\n",
+              what, megabytes, peak, megabytes, peakDecimals, ofFile, peakDecimals, kPeakGoalOfFile,
+              Met(ofFile <= kPeakGoalOfFile));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]).find_first_not_of("0123456789") != std::string::npos)
-    return Measure(argv[1], argv[2]);
-  std::vector<std::uint64_t> lengthsMb(std::begin(kDefaultLengthsMb), std::end(kDefaultLengthsMb));
-  if (argc > 1) {
-    lengthsMb.clear();
-    for (int arg = 1; arg < argc; ++arg) lengthsMb.push_back(std::stoull(argv[arg]));
-  }
-  // A folder of this run's own: another run's files never mix with these.
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("recording-read-" + std::to_string(std::random_device{}()));
-  std::filesystem::create_directory(folder);
-  int failed = 0;
-  for (const std::uint64_t megabytes : lengthsMb) {
-    const std::string path = (folder / "flood.jsonl").string();
-    WriteFlood(path, megabytes * 1'000'000);
-    for (int run = 0; run < kRuns; ++run) {
-      for (const char* what : {"check", "summary", "start"}) {
-        std::string command = std::string("\"") + argv[0] + "\" " + what + " \"" + path + "\"";
-#ifdef _WIN32
-        command = "\"" + command + "\"";  // cmd.exe takes the outer quotes off
-#endif
-        // NOLINTNEXTLINE(cert-env33-c,concurrency-mt-unsafe): this program again, on one thread
-        failed += std::system(command.c_str()) != 0;
+  if (argc == 4) return Measure(argv[1], argv[2], argv[3]);
+  const bench::PrivateFolder folder;
+  const std::string result = folder.File("result").string();
+  bool failed = false;
+  for (const std::uintmax_t size : kFileSizes) {
+    const std::string path = folder.File("recording.jsonl").string();
+    WriteFlood(path, size);
+    const double megabytes = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+    std::map<std::string, std::vector<Measured>> runs;
+    for (int run = 0; run < kRuns && !failed; ++run) {
+      for (const char* what : kReadings) {
+        const std::optional<Measured> measured = MeasureApart(argv[0], what, path, result);
+        failed = !measured;
+        if (failed) break;
+        std::printf("%-5s %6.1f MB in %6.3f s: %7.1f MB/s, peak memory %6.1f MB, %.2f x the file\n",
+                    what, megabytes, measured->seconds, megabytes / measured->seconds,
+                    measured->peakBytes / 1e6, measured->peakBytes / 1e6 / megabytes);
+        std::fflush(stdout);
+        runs[what].push_back(*measured);
       }
     }
-    std::filesystem::remove(path);
+    if (failed) break;
+    std::vector<double> floorSpeeds;
+    for (const Measured& run : runs["floor"]) floorSpeeds.push_back(megabytes / run.seconds);
+    for (const char* what : {"check", "load", "summary"})
+      PrintGoals(what, megabytes, runs[what], bench::Median(floorSpeeds));
+    std::fflush(stdout);
   }
-  std::filesystem::remove(folder);
-  return failed == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+  return failed ? EXIT_FAILURE : EXIT_SUCCESS;
 }

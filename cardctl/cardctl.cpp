@@ -10,6 +10,7 @@
 //                                    bank would: a file of the other kind, or both set, is refused
 //   cardctl summary FILE             what a recording holds, per card and per operation
 //   cardctl cut FILE FROM TO OUT     a recording of the seconds FROM to TO, with the discovery
+//   cardctl cut FILE mark:N BEFORE AFTER OUT   the same around the recorder's mark N
 //   cardctl cut FILE mark:N BEFORE AFTER OUT   the same around the recorder's mark N (-60s +10s)
 //
 // Exit code 0: done; 1: the bank refused the command or carried it out only in part (fewer
@@ -123,7 +124,7 @@ int Send(const std::string& line) {
 
 // The commands cardctl carries out itself, without a bank.
 struct LocalCommand {
-  std::string_view name;
+  cardsim::control::CommandHelp help;
   std::size_t fewest;  // arguments
   std::size_t most;
   int (*run)(const std::vector<std::string>& args);
@@ -140,9 +141,20 @@ int CutOf(const std::vector<std::string>& args) {
 }
 
 constexpr LocalCommand kLocalCommands[] = {
-    {"check", 0, 1, &Check},
-    {"summary", 1, 1, &SummaryOf},
-    {"cut", 4, 5, &CutOf},
+    {{"check", "[FILE]",
+      "what FILE holds and which variable names it to the bank, or its problem; without FILE, "
+      "what CARDSIM_SCENARIO or CARDSIM_REPLAY names"},
+     0,
+     1,
+     &Check},
+    {{"summary", "FILE", "what a recording holds, per card and per operation"}, 1, 1, &SummaryOf},
+    {{"cut", "FILE FROM TO OUT",
+      "the seconds FROM to TO of a recording, with its discovery, into the new file OUT; as "
+      "FILE mark:N BEFORE AFTER OUT, the seconds around the recorder's mark N (such as mark:2 "
+      "-60s +10s)"},
+     4,
+     5,
+     &CutOf},
 };
 
 int Run(const std::vector<std::string>& args) {
@@ -151,7 +163,7 @@ int Run(const std::vector<std::string>& args) {
     return kNotReached;
   }
   for (const LocalCommand& command : kLocalCommands) {
-    if (args[0] != command.name) continue;
+    if (args[0] != command.help.name) continue;
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (rest.size() < command.fewest || rest.size() > command.most) {
       Print(Stream::Error, kUsage);
@@ -159,9 +171,12 @@ int Run(const std::vector<std::string>& args) {
     }
     return command.run(rest);
   }
-  // The bank would give the same lines; asked before a bank runs, they come from here.
+  // The bank's lines, which it would give too, and then cardctl's own commands.
   if (args.size() == 1 && args[0] == "help") {
     for (const std::string& line : cardsim::control::HelpLines()) Print(Stream::Out, line);
+    for (const LocalCommand& command : kLocalCommands) {
+      Print(Stream::Out, cardsim::control::HelpLine(command.help));
+    }
     return kDone;
   }
   std::string line = args[0];

@@ -14,7 +14,8 @@ file(WRITE ${OUTPUT} "<!DOCTYPE html>
 <title>${CMAKE_MATCH_1}</title>
 <style>body { font-family: sans-serif; max-width: 50em; margin: 1em auto; padding: 0 1em; }
 table { border-collapse: collapse; } td, th { border: 1px solid #aaa; padding: 0.2em 0.5em; }
-pre { background: #f4f4f4; padding: 0.5em; }</style>
+pre { background: #f4f4f4; padding: 0.5em; white-space: pre-wrap; overflow-wrap: anywhere; }
+code { overflow-wrap: break-word; }</style>
 </head>
 <body>
 ${body}</body>

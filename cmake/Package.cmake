@@ -13,6 +13,10 @@ set(scenarios ${PROJECT_SOURCE_DIR}/sim/scenarios)
 install(FILES ${scenarios}/sample.toml ${scenarios}/replay.toml ${scenarios}/sample-recording.jsonl
         DESTINATION sim/scenarios)
 
+# To whom a user sends a recording or a crash report, as the package's texts say it.
+set(IRQPANEL_CONTACT "the IrqPanel project, where this package came from" CACHE STRING
+    "To whom the package's users send recordings and crash reports")
+
 # Plain text for Notepad: Windows line ends.
 set(packageText ${CMAKE_BINARY_DIR}/package)
 configure_file(${PROJECT_SOURCE_DIR}/package/README.txt ${packageText}/README.txt @ONLY
@@ -20,20 +24,22 @@ configure_file(${PROJECT_SOURCE_DIR}/package/README.txt ${packageText}/README.tx
 configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${packageText}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 install(FILES ${packageText}/README.txt ${packageText}/LICENSE.txt DESTINATION .)
 
-# The manual that Setup points to, rendered from docs/windows.md, with its pictures, and the page
-# on recording and replay it links to, from docs/recording.md.
+# The manual that Setup points to, rendered from docs/windows.md, with its pictures, and the
+# user's guide to recording and replay it links to, from package/recording.md (docs/recording.md
+# is the developer's and stays out).
 find_program(CMARK_GFM cmark-gfm REQUIRED)
+configure_file(${PROJECT_SOURCE_DIR}/package/recording.md ${packageText}/recording.md @ONLY)
 set(pages "")
-foreach(page windows:Manual recording:recording)
+foreach(page ${PROJECT_SOURCE_DIR}/docs/windows.md:Manual ${packageText}/recording.md:recording)
   string(REPLACE ":" ";" page ${page})
   list(GET page 0 source)
   list(GET page 1 name)
   set(output ${packageText}/${name}.html)
   add_custom_command(
     OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -DCMARK=${CMARK_GFM} -DSOURCE=${PROJECT_SOURCE_DIR}/docs/${source}.md
-            -DOUTPUT=${output} -P ${PROJECT_SOURCE_DIR}/cmake/Manual.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/docs/${source}.md ${PROJECT_SOURCE_DIR}/cmake/Manual.cmake
+    COMMAND ${CMAKE_COMMAND} -DCMARK=${CMARK_GFM} -DSOURCE=${source} -DOUTPUT=${output}
+            -P ${PROJECT_SOURCE_DIR}/cmake/Manual.cmake
+    DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/Manual.cmake
     COMMENT "Rendering ${name}.html")
   list(APPEND pages ${output})
 endforeach()

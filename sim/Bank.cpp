@@ -37,7 +37,9 @@ LoadedScenario StartingBank() {
 Bank& Bank::Get() {
   static Bank* const bank = [] {
     auto* made = new Bank;
-    made->Load(StartingBank());
+    const LoadedScenario starting = StartingBank();
+    made->Load(starting);
+    if (!starting.error.empty()) ShowRefusal(starting.error);
     // Its threads call Get(), which waits for this to return.
     OpenControlChannel();
     // Only a process asked for a replay's verdict does anything at its end.

@@ -41,6 +41,9 @@ void AtProcessEnd(void (*run)()) { std::atexit(run); }
 #if !defined(_WIN32)
 // The channel is a named pipe of Windows; native tests call the commands directly.
 void OpenControlChannel() {}
+
+// Standard error is where native programs' users look.
+void ShowRefusal(const std::string& /*line*/) {}
 #endif
 
 }  // namespace cardsim

@@ -15,6 +15,12 @@ void KeepBankLoaded();
 // with it.
 void PreciseTimedWaits();
 
+// The bank's refusal of its file or its variables, `line` as it went to standard error, for a
+// user who sees no standard error: on Windows, when the process's standard error leads nowhere
+// (a program started by a double-click), the bank's own box shows it with what to do, owned by
+// the panel's window once that shows; elsewhere, or with standard error somewhere, nothing.
+void ShowRefusal(const std::string& line);
+
 // Runs `run` once as the process ends normally: at exit, or on Windows when the process
 // unloads cardsim.dll, after its other threads have gone.
 void AtProcessEnd(void (*run)());

@@ -2,11 +2,15 @@
 // watchdog card selected (and flooding itself, when any card floods):
 // - clicks on "Read Temp" sent through SendInput: from each click's sending until its handler
 //   has set the temperature label;
-// - the watchdog timing test: the four ticks of its pet phase, each against 1000 ms after the
-//   one before (the first against the start);
+// - a timer's ticks, 100 of them, each against one period after the one before (the first
+//   against the start);
 // - meanwhile, the count label's paints that showed a new count, and the interrupts counted,
 //   summed over the cards.
-// Prints the figures, then one line a goal.
+// Beside them, the floor of counting: the same number of flooding cards counted by a bare window
+// through the window layer's hand-off (bench/win32/BareCounters.h).
+// Prints the figures, then one line a goal, each against a reference of this run: a click and a
+// tick (their medians) against the idle median and SendMessage round trips, counting against
+// the floor's.
 
 #include <algorithm>
 #include <chrono>
@@ -20,12 +24,15 @@
 
 #include "bench/BenchBank.h"
 #include "bench/FloodedPanel.h"
-#include "bench/GoalDigits.h"
+#include "bench/GoalLine.h"
+#include "bench/Median.h"
+#include "bench/win32/BareCounters.h"
 #include "bench/win32/Clicks.h"
 #include "bench/win32/MessageWatch.h"
 #include "bench/win32/SendMessageRounds.h"
+#include "sim/CardSimControl.h"
+#include "ui/Timer.h"
 #include "ui/win32/Application.h"
-#include "ui/win32/Session.h"
 
 namespace {
 
@@ -38,25 +45,25 @@ constexpr int kSendMessageRounds = 2000;
 // The window shown and painted, and the floods under way, before anything is measured.
 constexpr std::chrono::milliseconds kSettle{300};
 constexpr std::chrono::milliseconds kGenerous{bench::kGenerousMs};
-constexpr std::size_t kPetPhaseTicks = 4;
-constexpr double kPetIntervalMs = 1000;
+constexpr std::size_t kTicks = 100;
+constexpr unsigned kTickIntervalMs = 30;
 
-// Goals.
-constexpr double kClickFactor = 3;
-constexpr double kFrameMs = 16;
-constexpr double kRepaintsGoal = 30;
-constexpr double kTickAllowanceMs = 20;
-constexpr double kCountingFactor = 0.8;
-// One flooding card's counting rate against the rate of SendMessage round trips when reports
-// still came before the window's messages: the median of five runs of this program built then,
-// on the machine in docs/performance.md.
-constexpr double kCountingBefore = 0.77;
+// Goals. With flooding cards, a click waits at most for one batch of reports, one a flooding
+// card, before its handler runs, and a due tick likewise: the median's bound is the idle median
+// and a SendMessage round trip for each flooding card and one more.
+// The label is painted at most once a frame; it must show a new count at least every other.
+constexpr double kFramesPerSecond = 1000.0 / 16;
+constexpr double kRepaintsGoal = 0.48;
+// Each card's counts against a card's of the bare window with as many flooding cards.
+constexpr double kCountingGoal = 0.8;
+constexpr std::chrono::milliseconds kFloorTime{2000};
 
 struct Figures {
-  std::vector<double> clicksMs;  // sorted
+  std::vector<double> clicksMs;
   std::vector<double> tickLatenessMs;
   double repaintsPerSecond = 0;
   double countedPerSecond = 0;
+  double floorPerSecond = 0;  // the bare window's, with as many flooding cards
 };
 
 std::wstring WindowText(HWND window) {
@@ -66,9 +73,9 @@ std::wstring WindowText(HWND window) {
   return text;
 }
 
-// The timing test on the selected watchdog card, with the count label's paints and the counted
-// interrupts meanwhile. False if a tick did not come in time.
-bool MeasureTimingTest(ui::win32::Application& app, bench::FloodedPanel& panel, Figures& figures) {
+// A timer's ticks, with the count label's paints and the counted interrupts meanwhile. False if
+// a tick did not come in time.
+bool MeasureTicks(ui::win32::Application& app, bench::FloodedPanel& panel, Figures& figures) {
   TMainForm& form = panel.Form();
   HWND label = ui::win32::WindowOf(form.GenIRQLabel);
   int repaints = 0;
@@ -83,29 +90,22 @@ bool MeasureTimingTest(ui::win32::Application& app, bench::FloodedPanel& panel, 
     ++repaints;
     painted = std::move(text);
   });
-  // The application's window runs the timers; a tick of the pet phase moves the pet count.
-  const TCardData& card = form.Cards[bench::FloodedPanel::kWatchdogCard];
   std::vector<Clock::time_point> ticks;
-  const bench::MessageWatch timers(ui::win32::Session::Current()->Window(),
-                                   [&](UINT message, WPARAM, LPARAM) {
-                                     if (message == WM_TIMER && card.PetCount > ticks.size()) {
-                                       ticks.push_back(Clock::now());
-                                     }
-                                   });
+  ui::Timer timer;
+  timer.SetInterval(kTickIntervalMs);
+  timer.SetOnTimer([&] { ticks.push_back(Clock::now()); });
 
   const std::uint64_t countedBefore = panel.Counted();
-  const Clock::time_point clicked = Clock::now();
-  form.GoWDGButton.UserClick();
-  // Its timer starts as the handler ends.
   const Clock::time_point start = Clock::now();
-  const bool ticked = app.RunUntil([&] { return ticks.size() == kPetPhaseTicks; }, kGenerous);
-  const double seconds = std::chrono::duration<double>(Clock::now() - clicked).count();
-  form.CancelWDGButton.UserClick();
+  timer.SetEnabled(true);
+  const bool ticked = app.RunUntil([&] { return ticks.size() >= kTicks; }, kGenerous);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  timer.SetEnabled(false);
   if (!ticked) return false;
 
   Clock::time_point previous = start;
   for (const Clock::time_point tick : ticks) {
-    figures.tickLatenessMs.push_back(Milliseconds(tick - previous).count() - kPetIntervalMs);
+    figures.tickLatenessMs.push_back(Milliseconds(tick - previous).count() - kTickIntervalMs);
     previous = tick;
   }
   figures.repaintsPerSecond = repaints / seconds;
@@ -123,16 +123,41 @@ std::optional<Figures> Measure(int floods) {
   Figures figures;
   figures.clicksMs =
       bench::ClickLatenciesMs(app, ui::win32::WindowOf(panel.Form().TempButton), kClicks);
-  std::sort(figures.clicksMs.begin(), figures.clicksMs.end());
-  if (figures.clicksMs.empty() || !MeasureTimingTest(app, panel, figures)) return std::nullopt;
+  if (figures.clicksMs.empty() || !MeasureTicks(app, panel, figures)) return std::nullopt;
   return figures;
 }
 
-double Median(const std::vector<double>& sorted) { return sorted[sorted.size() / 2]; }
+// The bare window's counting rate, summed over `floods` flooding cards; none if the bank did not
+// load.
+std::optional<double> FloorRate(int floods) {
+  std::string bank;
+  for (int card = 0; card < floods; ++card) {
+    bank += "[[card]]\ndevice_id = 0x1234\nbase = " + std::to_string(0x400 + 0x20 * card) +
+            "\nirq_storm = true\n";
+  }
+  if (!cardsim::LoadScenarioText(bank).empty()) return std::nullopt;
+  double counted = 0;
+  double seconds = 0;
+  bench::CountThroughHandOff(floods, [&](const bench::Pump& pump) {
+    pump(kSettle);
+    cardsim_reset_stats();
+    const Clock::time_point start = Clock::now();
+    pump(kFloorTime);
+    for (int card = 0; card < floods; ++card) {
+      CardsimCardStats stats{};
+      cardsim_card_stats(card, &stats);
+      counted += static_cast<double>(stats.interruptsTaken);
+    }
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  });
+  cardsim::LoadScenarioText("");
+  if (seconds <= 0) return std::nullopt;
+  return counted / seconds;
+}
+
 double Worst(const std::vector<double>& values) {
   return *std::max_element(values.begin(), values.end());
 }
-const char* Met(bool met) { return met ? "met" : "MISSED"; }
 
 const char* Plural(int count) { return count == 1 ? "" : "s"; }
 
@@ -143,11 +168,15 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {"click to handler, median (ms)", [](const Figures& f) { return Median(f.clicksMs); }, true},
+    {"click to handler, median (ms)", [](const Figures& f) { return bench::Median(f.clicksMs); },
+     true},
     {"click to handler, worst (ms)", [](const Figures& f) { return Worst(f.clicksMs); }, true},
+    {"tick lateness, median (ms)", [](const Figures& f) { return bench::Median(f.tickLatenessMs); },
+     true},
     {"tick lateness, worst (ms)", [](const Figures& f) { return Worst(f.tickLatenessMs); }, true},
     {"count label repaints a second", [](const Figures& f) { return f.repaintsPerSecond; }, false},
     {"interrupts counted a second", [](const Figures& f) { return f.countedPerSecond; }, false},
+    {"  bare window, hand-off", [](const Figures& f) { return f.floorPerSecond; }, false},
 };
 
 void PrintFigures(const std::vector<Figures>& runs) {
@@ -167,46 +196,44 @@ void PrintFigures(const std::vector<Figures>& runs) {
   }
 }
 
-// The runs in the order of kFloods: the first without flooding cards, the second with one.
+std::string Cards(int floods) { return std::to_string(floods) + " flooding card" + Plural(floods); }
+
+// The median with each number of flooding cards against its bound (the worst beside it).
+void PrintBoundedMedian(const std::vector<Figures>& runs, const char* what,
+                        const std::vector<double> Figures::*samples, double roundTripMs) {
+  const double idle = bench::Median(runs[0].*samples);
+  for (std::size_t i = 1; i < runs.size(); ++i) {
+    const double bound = idle + (kFloods[i] + 1) * roundTripMs;
+    char reference[160];
+    std::snprintf(reference, sizeof reference,
+                  "idle median %.2f ms + %d round trips of %.3f ms = %.2f ms", idle, kFloods[i] + 1,
+                  roundTripMs, bound);
+    const double median = bench::Median(runs[i].*samples);
+    bench::PrintGoal({std::string(what) + ", median with " + Cards(kFloods[i]) + " (worst " +
+                          bench::Amount(Worst(runs[i].*samples), "ms") + ")",
+                      bench::Amount(median, "ms"), reference, median / bound, bench::Better::Lower,
+                      1});
+  }
+}
+
+// The runs in the order of kFloods: the first without flooding cards.
 void PrintGoals(const std::vector<Figures>& runs, double sendMessageUs) {
-  const Figures& idle = runs[0];
-  const double clickBound = kClickFactor * Median(idle.clicksMs) + kFrameMs;
-  const double tickBound = Worst(idle.tickLatenessMs) + kTickAllowanceMs;
-  const double oneCard = runs[1].countedPerSecond;
+  PrintBoundedMedian(runs, "click to handler", &Figures::clicksMs, sendMessageUs / 1000);
+  PrintBoundedMedian(runs, "tick lateness", &Figures::tickLatenessMs, sendMessageUs / 1000);
   for (std::size_t i = 1; i < runs.size(); ++i) {
-    const double worst = Worst(runs[i].clicksMs);
-    std::printf(
-        "click to handler, worst with %d flooding card%s: %.1f ms (goal <= 3 x idle median "
-        "%.1f ms + 16 ms = %.1f ms: %s)\n",
-        kFloods[i], Plural(kFloods[i]), worst, Median(idle.clicksMs), clickBound,
-        Met(worst <= clickBound));
+    bench::PrintGoal({"count label repaints with " + Cards(kFloods[i]),
+                      bench::Amount(runs[i].repaintsPerSecond, "a second"),
+                      "a frame's " + bench::Amount(kFramesPerSecond, "a second"),
+                      runs[i].repaintsPerSecond / kFramesPerSecond, bench::Better::Higher,
+                      kRepaintsGoal});
   }
   for (std::size_t i = 1; i < runs.size(); ++i) {
-    std::printf("count label repaints a second with %d flooding card%s: %.0f (goal >= %.0f: %s)\n",
-                kFloods[i], Plural(kFloods[i]), runs[i].repaintsPerSecond, kRepaintsGoal,
-                Met(runs[i].repaintsPerSecond >= kRepaintsGoal));
-  }
-  for (std::size_t i = 1; i < runs.size(); ++i) {
-    const double worst = Worst(runs[i].tickLatenessMs);
-    std::printf(
-        "tick lateness, worst with %d flooding card%s: %.1f ms (goal <= idle worst %.1f ms + "
-        "20 ms = %.1f ms: %s)\n",
-        kFloods[i], Plural(kFloods[i]), worst, Worst(idle.tickLatenessMs), tickBound,
-        Met(worst <= tickBound));
-  }
-  // A rate against the SendMessage rate of the same run, so that runs of two builds compare.
-  const double oneCardRatio = oneCard * sendMessageUs / 1e6;
-  const double countingBound = kCountingFactor * kCountingBefore;
-  const int decimals = bench::GoalDecimals(oneCardRatio, countingBound);
-  std::printf(
-      "interrupts counted a second with 1 flooding card: %.0f, %.*f x the SendMessage round "
-      "trips' rate (goal >= 0.8 x %.2f before = %.*f: %s)\n",
-      oneCard, decimals, oneCardRatio, kCountingBefore, decimals, countingBound,
-      Met(oneCardRatio >= countingBound));
-  for (std::size_t i = 2; i < runs.size(); ++i) {
-    std::printf(
-        "interrupts counted a second with %d flooding cards: %.0f (goal >= 1 card's %.0f: %s)\n",
-        kFloods[i], runs[i].countedPerSecond, oneCard, Met(runs[i].countedPerSecond >= oneCard));
+    const double perCard = runs[i].countedPerSecond / kFloods[i];
+    const double floor = runs[i].floorPerSecond / kFloods[i];
+    bench::PrintGoal({"interrupts counted a card with " + Cards(kFloods[i]),
+                      bench::Amount(perCard, "a second"),
+                      "a bare window's card " + bench::Amount(floor, "a second"), perCard / floor,
+                      bench::Better::Higher, kCountingGoal});
   }
 }
 
@@ -217,7 +244,9 @@ int main() {
   std::vector<Figures> runs;
   for (const int floods : kFloods) {
     std::optional<Figures> figures = Measure(floods);
-    if (!figures) {
+    const std::optional<double> floor = floods > 0 ? FloorRate(floods) : 0.0;
+    if (figures && floor) figures->floorPerSecond = *floor;
+    if (!figures || !floor) {
       std::fprintf(stderr, "flood_bench: with %d flooding cards, an event did not arrive in time\n",
                    floods);
       return EXIT_FAILURE;

@@ -200,11 +200,18 @@ Schedule FitSchedule(const std::vector<Mark>& periodic, double ticksPerUs, doubl
 GapSpread SpreadOf(const std::vector<Mark>& periodic, double ticksPerUs, const Schedule& schedule) {
   std::vector<double> us;
   std::vector<double> late;
+  GapSpread spread;
+  const auto due = [&](std::size_t mark) {
+    const double since = static_cast<double>(periodic[mark].ticks) / ticksPerUs - schedule.originUs;
+    return std::floor(since / schedule.periodUs);
+  };
   for (const Gap& gap : GapsOf(periodic, ticksPerUs)) {
     us.push_back(gap.us);
     late.push_back(LateUs(periodic[gap.returned], ticksPerUs, schedule));
+    if (gap.us > schedule.periodUs) {
+      spread.lostInLongGaps += static_cast<std::size_t>(due(gap.begun) - due(gap.returned));
+    }
   }
-  GapSpread spread;
   spread.count = us.size();
   if (us.empty()) return spread;
   spread.longerThanPeriod = static_cast<std::size_t>(
@@ -219,6 +226,12 @@ GapSpread SpreadOf(const std::vector<Mark>& periodic, double ticksPerUs, const S
   spread.p999Us = Quantile(us, 0.999);
   spread.worstUs = us.back();
   return spread;
+}
+
+std::vector<double> GapLengthsUs(const std::vector<Mark>& periodic, double ticksPerUs) {
+  std::vector<double> us;
+  for (const Gap& gap : GapsOf(periodic, ticksPerUs)) us.push_back(gap.us);
+  return us;
 }
 
 StepSpread StepSpreadOf(const std::vector<Mark>& periodic, const std::vector<Mark>& window,

@@ -20,6 +20,10 @@ struct GapSpread {
   double p999Us = 0;
   double worstUs = 0;
   std::size_t longerThanPeriod = 0;  // each of these may have lost the interrupt after it
+  // Interrupts that fell due within a gap longer than the period: lost because the worker took
+  // longer than a period to wait again. Any other loss the bank counts is the bank's own: it
+  // raised two interrupts less than a period apart.
+  std::size_t lostInLongGaps = 0;
   // How long after it fell due each interrupt's wait returned: the bank's and the scheduler's
   // share, which the gap does not hold. Counted modulo the period, so only what stays below it.
   double lateMedianUs = 0;
@@ -66,6 +70,8 @@ Schedule FitSchedule(const std::vector<Mark>& periodic, double ticksPerUs, doubl
                      std::int64_t loadedFromMs, std::int64_t loadedToMs);
 
 GapSpread SpreadOf(const std::vector<Mark>& periodic, double ticksPerUs, const Schedule& schedule);
+// Each gap's length, in microseconds.
+std::vector<double> GapLengthsUs(const std::vector<Mark>& periodic, double ticksPerUs);
 StepSpread StepSpreadOf(const std::vector<Mark>& periodic, const std::vector<Mark>& window,
                         double ticksPerUs);
 // The `count` longest gaps, the longest first.

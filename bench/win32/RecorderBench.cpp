@@ -16,8 +16,11 @@
 #include <vector>
 
 #include "bench/BenchBank.h"
-#include "bench/GoalDigits.h"
+#include "bench/GoalLine.h"
+#include "bench/Median.h"
+#include "bench/PrivateFolder.h"
 #include "sim/CardSimControl.h"
+#include "tests/window/panel/Program.h"
 #include "tests/window/recorder/DriverTable.h"
 
 namespace {
@@ -55,11 +58,6 @@ std::optional<double> StormingRate(const DriverTable& driver) {
   return kStorming / Seconds(std::chrono::steady_clock::now() - start).count();
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 struct Pair {
   std::vector<double> bank;
   std::vector<double> recorded;
@@ -76,14 +74,15 @@ bool Measure(Pair& pair, Rate rate, const DriverTable& bank, const DriverTable& 
 }
 
 void Print(const char* what, const Pair& pair, std::optional<double> goal) {
-  const double ratio = Median(pair.recorded) / Median(pair.bank);
-  const int decimals = goal ? std::max(3, bench::GoalDecimals(ratio, *goal)) : 3;
-  std::printf("%s: bank alone %.0f/s, through the recorder %.0f/s, ratio %.*f", what,
-              Median(pair.bank), Median(pair.recorded), decimals, ratio);
+  const std::string recorded =
+      "through the recorder " + bench::Amount(bench::Median(pair.recorded), "a second");
+  const std::string bank = "the bank alone " + bench::Amount(bench::Median(pair.bank), "a second");
+  const double ratio = bench::Median(pair.recorded) / bench::Median(pair.bank);
   if (goal) {
-    std::printf(" (goal >= %.*f: %s)", decimals, *goal, ratio >= *goal ? "met" : "MISSED");
+    bench::PrintGoal({what, recorded, bank, ratio, bench::Better::Higher, *goal});
+  } else {
+    std::printf("%s: %s / %s = %.3f\n", what, recorded.c_str(), bank.c_str(), ratio);
   }
-  std::printf("\n");
 }
 
 }  // namespace
@@ -91,7 +90,8 @@ void Print(const char* what, const Pair& pair, std::optional<double> goal) {
 int main() {
   const std::wstring folder = ProgramFolder();
   SetEnvironmentVariableW(L"CARDREC_DRIVER_DIR", (folder + L"sim").c_str());
-  SetEnvironmentVariableW(L"CARDREC_FILE", (folder + L"recorder_bench.jsonl").c_str());
+  const bench::PrivateFolder files;
+  SetEnvironmentVariableW(L"CARDREC_FILE", files.File("recorder_bench.jsonl").c_str());
   DriverTable bank;
   DriverTable recorder;
   if (!bank.Load(folder + L"sim\\") || !recorder.Load(folder + L"record\\")) {

@@ -94,6 +94,7 @@ void Timeline::Start() {
   State& state = Shared();
   state.periodic.clear();
   state.window.clear();
+  state.overflowed = false;
   state.windowThread = GetCurrentThreadId();
   state.recording = true;
 }

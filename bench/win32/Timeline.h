@@ -38,7 +38,7 @@ class Timeline {
   // Read once the trial's threads have ended.
   static const std::vector<Mark>& Periodic();
   static const std::vector<Mark>& Window();
-  // Some trial had more marks than fit; those were left out.
+  // The last trial had more marks than fit; those were left out.
   static bool Overflowed();
   static double TicksPerMicrosecond();
 };

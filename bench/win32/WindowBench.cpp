@@ -2,7 +2,8 @@
 // interrupts counted by the panel through the real window (wait, hand-off woken by an event,
 // CountIRQ, refresh of the real controls, wait again) on a storming card. Prints both and their
 // ratio; then the count with each interrupt raised on demand by the window's thread, and the
-// parts of a count measured alone: the delivery, the window's bare hand-off, and the refresh.
+// parts of a count measured alone: the delivery, the window's bare hand-off, and the refresh;
+// then the goal, the panel's count against the bare hand-off's.
 
 #include <chrono>
 #include <cstdint>
@@ -12,7 +13,7 @@
 
 #include "bench/BenchBank.h"
 #include "bench/EchoWorker.h"
-#include "bench/GoalDigits.h"
+#include "bench/GoalLine.h"
 #include "bench/WaitingPanel.h"
 #include "bench/WaitingThread.h"
 #include "bench/win32/SendMessageRounds.h"
@@ -23,7 +24,9 @@ namespace {
 
 constexpr int kRounds = 2000;
 constexpr int kWarmUpRounds = 100;
-constexpr double kGoal = 0.5;
+// The panel counts at least 0.7 of the rate of the same hand-off with nothing but a count behind
+// it, as natively.
+constexpr double kGoal = 0.7;
 
 using Seconds = std::chrono::duration<double>;
 
@@ -119,8 +122,10 @@ int main() {
               *onDemand.counted);
   std::printf("  measured alone: delivery %.0f us, bare hand-off %.0f us, refresh %.0f us\n",
               *delivery, *handOff, *panel.refresh);
-  const int decimals = bench::GoalDecimals(ratio, kGoal);
-  std::printf("window counting rate ratio panel/SendMessage: %.*f (goal >= %.*f: %s)\n", decimals,
-              ratio, decimals, kGoal, ratio >= kGoal ? "met" : "MISSED");
+  std::printf("interrupts counted through the window, rate panel/SendMessage: %.2f\n", ratio);
+  bench::PrintGoal({"interrupts counted through the window, rate panel/bare hand-off",
+                    bench::Amount(1e6 / *panel.counted, "a second"),
+                    "the bare hand-off's " + bench::Amount(1e6 / *handOff, "a second"),
+                    *handOff / *panel.counted, bench::Better::Higher, kGoal});
   return EXIT_SUCCESS;
 }

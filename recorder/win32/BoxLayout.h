@@ -24,7 +24,7 @@ struct BoxButton {
   const wchar_t* label;
 };
 
-// Left to right; the last is the default one.
+// Left to right; the last is the default one. The first shows only while a ring runs.
 inline constexpr BoxButton kBoxButtons[] = {
     {kBoxKeepId, L"&Keep the last minutes"}, {kBoxCopyId, L"&Copy"}, {IDOK, L"OK"}};
 

@@ -69,12 +69,13 @@ BOOL CALLBACK LookAt(HWND window, LPARAM search) {
 }
 
 HWND AwaitOwner(DWORD thread) {
-  const ULONGLONG until = GetTickCount64() + kOwnerWaitMs;
+  const DWORD start = GetTickCount();  // a difference of two is right across the wrap
   for (;;) {
     OwnerSearch search;
     EnumThreadWindows(thread, &LookAt, reinterpret_cast<LPARAM>(&search));
     // A thread with no window at all is no panel's: nothing to wait for.
-    if (search.found != nullptr || !search.any || GetTickCount64() > until) return search.found;
+    if (search.found != nullptr || !search.any || GetTickCount() - start > kOwnerWaitMs)
+      return search.found;
     Sleep(50);
   }
 }

@@ -51,12 +51,16 @@ inline std::string Usage(const CommandHelp& command) {
   return usage;
 }
 
+// The command, what it takes and what it does, on one line.
+inline std::string HelpLine(const CommandHelp& command) {
+  return Usage(command) + ": " + std::string(command.what);
+}
+
 // One line a command.
 inline std::vector<std::string> HelpLines() {
   std::vector<std::string> lines;
   lines.reserve(kCommandHelp.size());
-  for (const CommandHelp& command : kCommandHelp)
-    lines.push_back(Usage(command) + ": " + std::string(command.what));
+  for (const CommandHelp& command : kCommandHelp) lines.push_back(HelpLine(command));
   return lines;
 }
 

@@ -210,7 +210,7 @@ def help_without_a_demo(source):
     listed = result.stdout.splitlines()
     print("Before the demo, scripts/cardctl help listed %d commands, from %r to %r." %
           (len(listed), listed[0] if listed else "", listed[-1] if listed else ""))
-    if result.returncode != 0 or not listed or listed[-1] != "help: these lines":
+    if result.returncode != 0 or "help: these lines" not in listed:
         fail("scripts/cardctl help without a demo: %d, %s%s" %
              (result.returncode, result.stdout, result.stderr))
 

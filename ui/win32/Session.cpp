@@ -44,7 +44,16 @@ void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC proced
   windowClass.lpfnWndProc = procedure;
   windowClass.hInstance = instance;
   windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  windowClass.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+  // The program's own icon, its first, large and small (the taskbar's); the system's for a
+  // program without one (the tests).
+  windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+  if (windowClass.hIcon == nullptr) {
+    windowClass.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+  } else {
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                        GetSystemMetrics(SM_CXSMICON),
+                                                        GetSystemMetrics(SM_CYSMICON), 0));
+  }
   windowClass.hbrBackground = background;
   windowClass.lpszClassName = name;
   if (RegisterClassExW(&windowClass) == 0) Fail("cannot register a window class");
@@ -61,8 +70,12 @@ int ScreenDpi() {
 
 Session::Session() : instance_(GetModuleHandleW(nullptr)) {
   if (current != nullptr) Fail("only one application may exist at a time");
-  // The manifest says so for the program; this covers programs without one (the tests).
-  SetProcessDPIAware();
+  // The manifest says so for the program; this covers programs without one (the tests), on
+  // Vista and later: XP has no such call, and scales no program's window behind its back.
+  if (const auto aware = reinterpret_cast<BOOL(WINAPI*)()>(reinterpret_cast<void (*)()>(
+          GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDPIAware")))) {
+    aware();
+  }
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
 

@@ -19,7 +19,11 @@ Outcome Cardctl(const std::string& arguments) {
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::wstring folder(self);
   folder.resize(folder.find_last_of(L"\\/") + 1);
-  std::wstring commandLine = L"\"" + folder + L"sim\\cardctl.exe\" " + Wide(arguments);
+  return RunConsoleProgram(folder + L"sim\\cardctl.exe", arguments);
+}
+
+Outcome RunConsoleProgram(const std::wstring& path, const std::string& arguments) {
+  std::wstring commandLine = L"\"" + path + L"\" " + Wide(arguments);
 
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   HANDLE outRead = nullptr;

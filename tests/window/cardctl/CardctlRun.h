@@ -14,6 +14,8 @@ struct Outcome {
 
 // cardctl.exe with these arguments, in this process's environment, to its end.
 Outcome Cardctl(const std::string& arguments);
+// The same of the console program at `path`.
+Outcome RunConsoleProgram(const std::wstring& path, const std::string& arguments);
 
 // ASCII text as a wide string.
 std::wstring Wide(const std::string& text);

@@ -352,7 +352,7 @@ TEST_F(CardctlTest, ALineMustComeWholeWithinItsTimeHoweverItTrickles) {
     trickling.push_back(std::make_unique<Client>(channel_));
     ASSERT_TRUE(trickling.back()->Connected()) << client;
   }
-  const ULONGLONG start = GetTickCount64();
+  const DWORD start = GetTickCount();
   std::jthread trickle([&](const std::stop_token& stop) {
     while (!stop.stop_requested()) {
       for (const auto& client : trickling) client->Send("c");
@@ -365,8 +365,8 @@ TEST_F(CardctlTest, ALineMustComeWholeWithinItsTimeHoweverItTrickles) {
     return reply.reached && reply.lines == std::vector<std::string>{"EmergencyReboot succeeds"};
   });
   ASSERT_TRUE(served) << "while they trickle";
-  std::printf("A ninth client was served %llu ms after the trickling began.\n",
-              GetTickCount64() - start);
+  std::printf("A ninth client was served %lu ms after the trickling began.\n",
+              GetTickCount() - start);
   for (const auto& client : trickling) {
     EXPECT_TRUE(Eventually([&] { return client->Answered(); }));
     EXPECT_EQ(client->Answer(), "") << "closed with nothing to read";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/TALWDM.h"
+#include "tests/window/TextFiles.h"
 
 namespace {
 
@@ -27,30 +28,6 @@ constexpr const char* kHeader =
 constexpr std::size_t kRecordingBytes = std::size_t{100} << 20;
 constexpr std::size_t kLeftFreeBytes = std::size_t{64} << 20;
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-
-std::string TempPath(const std::string& name) {
-  char folder[MAX_PATH] = {};
-  GetTempPathA(MAX_PATH, folder);
-  return std::string(folder) + "oom-" + std::to_string(GetCurrentProcessId()) + "-" + name;
-}
-
-void WriteFileText(const std::string& path, const std::string& text) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  DWORD written = 0;
-  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  CloseHandle(file);
-}
-
-std::string ReadFileText(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  std::string text;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
-  CloseHandle(file);
-  return text;
-}
 
 // The process's address space taken, but for the last `free` bytes given back, while this lives.
 class AddressSpaceTaken {
@@ -76,7 +53,7 @@ class AddressSpaceTaken {
 };
 
 TEST(OutOfMemoryTest, TheBankSaysTheRecordingIsTooLargeAndStartsEmpty) {
-  const std::string recording = TempPath("flood.jsonl");
+  const std::string recording = TempPath("oom", "flood.jsonl");
   std::string text = kHeader;
   for (std::int64_t at = 1000; text.size() < kRecordingBytes; at += 60) {
     text += R"({"op":"WaitForIRQ","thread":10,"call_us":)" + std::to_string(at) +
@@ -86,7 +63,7 @@ TEST(OutOfMemoryTest, TheBankSaysTheRecordingIsTooLargeAndStartsEmpty) {
   text = {};
   // The bank reads its variable, and writes its line, when it is first used.
   _putenv_s("CARDSIM_REPLAY", recording.c_str());
-  const std::string errors = TempPath("stderr.txt");
+  const std::string errors = TempPath("oom", "stderr.txt");
   SECURITY_ATTRIBUTES security{sizeof security, nullptr, FALSE};
   HANDLE errorFile = CreateFileA(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &security,
                                  CREATE_ALWAYS, 0, nullptr);

@@ -7,6 +7,7 @@ set(expected
   "README.txt|"
   "LICENSE.txt|"
   "Manual.html|"
+  "recording.html|"
   "screenshots/watchdog-card.png|"
   "screenshots/change-of-state-card.png|"
   "IrqPanel.exe|TALWDM Sample"
@@ -33,13 +34,16 @@ foreach(row IN LISTS expected)
   endif()
 endforeach()
 
-# The version resource's description and version, as the file's properties show them.
-function(version_text binary outDescription outVersion)
+# The resources' texts, as the binary's properties show them.
+function(resources_of binary outResources)
   execute_process(COMMAND ${WINDRES} -J coff -O rc -i ${binary} OUTPUT_VARIABLE resources)
-  string(REGEX MATCH "VALUE \"FileDescription\", \"([^\"]*)\"" _ "${resources}")
-  set(${outDescription} "${CMAKE_MATCH_1}" PARENT_SCOPE)
-  string(REGEX MATCH "VALUE \"FileVersion\", \"([^\"]*)\"" _ "${resources}")
-  set(${outVersion} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  set(${outResources} "${resources}" PARENT_SCOPE)
+endfunction()
+
+# One value of the version resource.
+function(version_value resources name outValue)
+  string(REGEX MATCH "VALUE \"${name}\", \"([^\"]*)\"" _ "${resources}")
+  set(${outValue} "${CMAKE_MATCH_1}" PARENT_SCOPE)
 endfunction()
 
 # Every binary in the package, whichever folder it is in: stripped, and of this version.
@@ -52,10 +56,23 @@ foreach(binary IN LISTS binaries)
   if(NOT sections MATCHES "\\.gnu_debuglink")
     list(APPEND faults "${binary} names no debug file")
   endif()
-  version_text(${FOLDER}/${binary} description version)
+  resources_of(${FOLDER}/${binary} resources)
+  version_value("${resources}" FileDescription description)
+  version_value("${resources}" FileVersion version)
   message(STATUS "${binary}: \"${description}\", version ${version}")
   if(NOT version STREQUAL VERSION)
     list(APPEND faults "${binary} has version \"${version}\", not ${VERSION}")
+  endif()
+  foreach(name CompanyName LegalCopyright)
+    version_value("${resources}" ${name} value)
+    if(value STREQUAL "")
+      list(APPEND faults "${binary} has no ${name}")
+    endif()
+  endforeach()
+  # The programs a user starts show their own icon.
+  get_filename_component(program ${binary} NAME)
+  if(program MATCHES "^(IrqPanel|Setup)\\.exe$" AND NOT resources MATCHES "RT_GROUP_ICON")
+    list(APPEND faults "${binary} has no icon")
   endif()
   foreach(row IN LISTS expected)
     string(REPLACE "|" ";" row "${row}")
@@ -66,6 +83,17 @@ foreach(binary IN LISTS binaries)
     endif()
   endforeach()
 endforeach()
+
+# The recording guide is the user's: Windows commands, nothing of the source tree.
+if(EXISTS ${FOLDER}/recording.html)
+  file(READ ${FOLDER}/recording.html guide)
+  foreach(developers scripts/ tests/ bench/ docs/ "performance.md")
+    string(FIND "${guide}" "${developers}" at)
+    if(at GREATER -1)
+      list(APPEND faults "recording.html names ${developers}, which is not in the package")
+    endif()
+  endforeach()
+endif()
 
 # Texts for Notepad: Windows line ends only.
 foreach(text README.txt LICENSE.txt)

@@ -1,16 +1,29 @@
-# cmake -DOBJDUMP=... -DPROGRAM=... -DTALWDM_OPERATIONS=... -DKEVRA32_OPERATIONS=...
+# cmake -DOBJDUMP=... -DPROGRAM=... -DROLE=... -DTALWDM_OPERATIONS=... -DKEVRA32_OPERATIONS=...
 #       -P CheckImports.cmake
-# What each shipped program binds to at load time, exactly: the documented system DLLs it needs
-# and, for the panel, every operation of TALWDM.dll and KEVRA32.dll under its plain name (no
-# stdcall decoration). Anything else, ntdll.dll above all, fails; so does a listed DLL gone.
+# What each shipped program and DLL binds to at load time, exactly: the system DLLs it needs, our
+# own DLLs it stands on and, for the panel, every operation of TALWDM.dll and KEVRA32.dll under
+# its plain name (no stdcall decoration). Anything else fails; so does a listed DLL gone. Every
+# function it imports from a system DLL must be one that Windows XP SP3 has
+# (WindowsXPExports.cmake), and its header must ask for Windows 5.1, XP, and no later.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsXPExports.cmake)
 
 set(system_IrqPanel COMCTL32.DLL GDI32.DLL KERNEL32.DLL MSVCRT.DLL USER32.DLL)
 set(driver_IrqPanel TALWDM KEVRA32)
 set(system_Setup KERNEL32.DLL MSVCRT.DLL USER32.DLL)
-set(driver_Setup "")
+set(system_cardctl ADVAPI32.DLL KERNEL32.DLL MSVCRT.DLL)
+set(system_cardsim ADVAPI32.DLL GDI32.DLL KERNEL32.DLL MSVCRT.DLL NTDLL.DLL USER32.DLL)
+set(system_TALWDM KERNEL32.DLL MSVCRT.DLL)
+set(ours_TALWDM CARDSIM.DLL)
+set(system_KEVRA32 ${system_TALWDM})
+set(ours_KEVRA32 ${ours_TALWDM})
+set(system_cardrec ADVAPI32.DLL GDI32.DLL KERNEL32.DLL MSVCRT.DLL USER32.DLL VERSION.DLL)
+set(system_recorder_TALWDM ${system_TALWDM})
+set(ours_recorder_TALWDM CARDREC.DLL)
+set(system_recorder_KEVRA32 ${system_TALWDM})
+set(ours_recorder_KEVRA32 CARDREC.DLL)
 
-get_filename_component(program "${PROGRAM}" NAME_WE)
+set(program ${ROLE})
 if(NOT DEFINED system_${program})
   message(FATAL_ERROR "no import list for ${program}")
 endif()
@@ -20,7 +33,7 @@ if(failed)
   message(FATAL_ERROR "${OBJDUMP} -p ${PROGRAM} failed")
 endif()
 
-set(expected ${system_${program}})
+set(expected ${system_${program}} ${ours_${program}})
 foreach(dll IN LISTS driver_${program})
   list(APPEND expected ${dll}.DLL)
 endforeach()
@@ -57,5 +70,31 @@ foreach(dll IN LISTS driver_${program})
   list(SORT wanted)
   if(NOT operations STREQUAL wanted)
     message(FATAL_ERROR "${dll}.dll imports '${operations}', not exactly its operations '${wanted}'")
+  endif()
+endforeach()
+
+# Each system DLL's imports, against what XP SP3's has.
+string(REGEX MATCHALL "DLL Name: [^\n]+\n[^\n]*\n(${entry})+" blocks "${dump}")
+foreach(block IN LISTS blocks)
+  string(REGEX MATCH "^DLL Name: ([^\n]+)" _ "${block}")
+  string(TOUPPER "${CMAKE_MATCH_1}" dll)
+  string(STRIP "${dll}" dll)
+  if(NOT dll IN_LIST system_${program})
+    continue()
+  endif()
+  string(REPLACE ".DLL" "" library "${dll}")
+  string(REGEX MATCHALL "${entry}" lines "${block}")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]+[0-9a-fA-F]+[ \t]+[0-9]+[ \t]+([^ \t\n]+)\n$" "\\1" name "${line}")
+    if(NOT name IN_LIST windowsXP_${library})
+      message(FATAL_ERROR "${program} imports ${name} from ${dll}, which Windows XP SP3 lacks")
+    endif()
+  endforeach()
+endforeach()
+
+foreach(field OSystem Subsystem)
+  if(NOT dump MATCHES "Major${field}Version[ \t]+5\n" OR
+     NOT dump MATCHES "Minor${field}Version[ \t]+1\n")
+    message(FATAL_ERROR "${program}'s header does not say Windows 5.1 in its ${field} version")
   endif()
 endforeach()

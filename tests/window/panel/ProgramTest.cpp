@@ -141,11 +141,11 @@ TEST(PanelProgramTest, ClosingWithWaitsPendingEndsTheProgram) {
     }
     ASSERT_EQ(TextOf(list), "Card 3[2E0]");
 
-    const ULONGLONG closed = GetTickCount64();
+    const DWORD closed = GetTickCount();
     PostMessageW(main, WM_CLOSE, 0, 0);
     DWORD exitCode = 1;
     ASSERT_TRUE(panel.AwaitExit(kExitTimeoutMs, exitCode));
-    slowestExitMs = std::max(slowestExitMs, static_cast<double>(GetTickCount64() - closed));
+    slowestExitMs = std::max(slowestExitMs, static_cast<double>(GetTickCount() - closed));
     EXPECT_EQ(exitCode, 0u);
   }
   std::printf("20 closes with four waits pending: the slowest exit took %.0f ms\n", slowestExitMs);

@@ -28,10 +28,10 @@ bool SendClick(HWND window);
 // Until `holds` or a generous time, looking every 20 ms; whether it came to hold.
 template <typename Condition>
 bool Eventually(Condition holds) {
-  constexpr ULONGLONG kGenerousMs = 30000;
-  const ULONGLONG until = GetTickCount64() + kGenerousMs;
+  constexpr DWORD kGenerousMs = 30000;
+  const DWORD start = GetTickCount();
   while (!holds()) {
-    if (GetTickCount64() > until) return false;
+    if (GetTickCount() - start > kGenerousMs) return false;
     Sleep(20);
   }
   return true;
