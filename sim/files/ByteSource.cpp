@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 namespace cardsim::replay {
 
@@ -10,7 +9,7 @@ namespace {
 
 class Text final : public ByteSource {
  public:
-  explicit Text(std::string text) : text_(std::move(text)) {}
+  explicit Text(std::string_view text) : text_(text) {}
 
   std::size_t Read(char* into, std::size_t most) override {
     const std::size_t got = std::min(most, text_.size() - at_);
@@ -18,15 +17,11 @@ class Text final : public ByteSource {
     at_ += got;
     return got;
   }
-  bool Rewind() override {
-    at_ = 0;
-    return true;
-  }
   std::optional<std::uint64_t> Size() const override { return text_.size(); }
   std::string Problem() const override { return {}; }
 
  private:
-  std::string text_;
+  std::string_view text_;
   std::size_t at_ = 0;
 };
 
@@ -39,10 +34,6 @@ class File final : public ByteSource {
     failed_ = !got;
     return got.value_or(0);
   }
-  bool Rewind() override {
-    failed_ = false;
-    return file_.Rewind();
-  }
   std::optional<std::uint64_t> Size() const override { return file_.Size(); }
   std::string Problem() const override { return failed_ ? file_.Problem() : std::string(); }
 
@@ -53,8 +44,8 @@ class File final : public ByteSource {
 
 }  // namespace
 
-std::unique_ptr<ByteSource> TextSource(std::string text) {
-  return std::make_unique<Text>(std::move(text));
+std::unique_ptr<ByteSource> TextSource(std::string_view text) {
+  return std::make_unique<Text>(text);
 }
 
 std::unique_ptr<ByteSource> FileSource(files::InputFile& file) {

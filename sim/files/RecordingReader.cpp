@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "recording/Format.h"
@@ -105,23 +106,13 @@ void RecordingStream::ReadAll(const CallTaker& take, const ReadSoFar& readSoFar)
   bool going = true;
   while (going) {
     going = ReadPiece(take);
-    if (readSoFar) readSoFar(read_, std::max(Size().value_or(read_), read_));
+    if (readSoFar) readSoFar(read_, std::max(input_->Size().value_or(read_), read_));
   }
-}
-
-bool RecordingStream::Rewind() {
-  if (!input_->Rewind()) return false;
-  held_ = 0;
-  read_ = 0;
-  line_ = 0;
-  ended_ = false;
-  lines_ = {};
-  return true;
 }
 
 RecordingLines ReadRecordingLines(std::string_view text, std::string_view source,
                                   const CallTaker& take) {
-  RecordingStream stream(TextSource(std::string(text)), std::string(source));
+  RecordingStream stream(TextSource(text), std::string(source));
   stream.ReadAll(take);
   return stream.TakeLines();
 }

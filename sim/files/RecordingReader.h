@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,23 +46,15 @@ class RecordingStream {
  public:
   RecordingStream(std::unique_ptr<ByteSource> source, std::string sourceName);
 
-  // Reads the next piece of the text, giving each call in it to `take`; false once the reading
-  // has ended, at the text's end or at its first problem.
-  bool ReadPiece(const CallTaker& take);
-  // Reads on to the end.
+  // Reads to the end, giving each call to `take`, and tells how far it is after each piece.
   void ReadAll(const CallTaker& take, const ReadSoFar& readSoFar = {});
-  // From the first line again, the notes and warnings forgotten; false when the source cannot.
-  bool Rewind();
-
-  bool Ended() const { return ended_; }
-  // The header once the first line is read, the notes and warnings so far, the problem.
-  const RecordingLines& Lines() const { return lines_; }
+  // The header, the notes and warnings, the problem.
   RecordingLines TakeLines() { return std::move(lines_); }
-  const std::string& Source() const { return source_; }
-  std::uint64_t BytesRead() const { return read_; }
-  std::optional<std::uint64_t> Size() const { return input_->Size(); }
 
  private:
+  // Reads the next piece of the text; false once the reading has ended, at the text's end or at
+  // its first problem.
+  bool ReadPiece(const CallTaker& take);
   // One line, without its '\n'; `ended` when the '\n' followed. False once the reading ends.
   bool Line(std::string_view content, bool ended, const CallTaker& take);
   bool Fail(std::string_view problem);
