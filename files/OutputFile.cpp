@@ -30,8 +30,8 @@ const auto kClosed = INVALID_HANDLE_VALUE;
 
 // Read, write, delete and set who may: no running it (which Wine would map to the Unix
 // execute bits).
-constexpr DWORD kUsersAccess =
-    FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC;
+// NOLINTNEXTLINE(misc-redundant-expression): the system's read and write rights share bits
+constexpr DWORD kUsersAccess = FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE | WRITE_DAC;
 
 // The process's user and a descriptor whose one entry gives that user alone access, inherited
 // from no folder. Wine maps the entry to the Unix owner's and group's bits alike, so under Wine
@@ -100,7 +100,7 @@ unsigned long RenameByHandle(HANDLE file, const std::wstring& path, bool replace
   auto* rename = reinterpret_cast<RenameInformation*>(buffer.data());
   rename->replaceIfExists = replace ? TRUE : FALSE;
   rename->rootDirectory = nullptr;
-  rename->fileNameLength = static_cast<ULONG>(name.size() * sizeof(WCHAR));
+  rename->fileNameLength = static_cast<ULONG>(name.size()) * ULONG{sizeof(WCHAR)};
   name.copy(rename->fileName, name.size());
   IoStatus io{};
   const LONG status =

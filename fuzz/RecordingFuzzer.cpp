@@ -97,7 +97,8 @@ void MakeAgain(const cardsim::replay::Call& call) {
   if (Is<ops::WDGStart>(call)) WDGStart(card);
   if (Is<ops::WDGStop>(call)) WDGStop(card);
   if (Is<ops::WDGPet>(call)) WDGPet(card);
-  if (Is<ops::OutPortB>(call)) OutPortB(static_cast<std::uint32_t>(call.on), 0);
+  if (Is<ops::OutPortB>(call))
+    OutPortB(static_cast<std::uint32_t>(call.on), static_cast<std::uint8_t>(call.written));
 }
 
 // The recorded call made again: the bank answers it as recorded.
