@@ -2,7 +2,8 @@
 // recordings of a flood (three cards' waits, one of change of state, and a port read now and
 // then) of three sizes in a folder of its own, then runs itself again, once a measurement, so
 // that each peak is the reading's alone: `cardctl check FILE`'s load, the replay's, as the bank
-// loads the file CARDSIM_REPLAY names, and the floor, the same file read and its lines counted.
+// loads the file CARDSIM_REPLAY names, `cardctl summary FILE`'s reading a piece at a time, and
+// the floor, the same file read and its lines counted.
 // Prints each measurement, then for each size and reading the median of its runs against the
 // floor's and the goals: the speed, and the peak memory against the file's size. Natively and
 // under Wine, about a minute.
@@ -23,6 +24,7 @@
 #include "bench/Median.h"
 #include "bench/PrivateFolder.h"
 #include "sim/files/BankFile.h"
+#include "sim/files/RecordingSummary.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -36,7 +38,7 @@ namespace {
 
 constexpr std::uintmax_t kFileSizes[] = {50'000'000, 100'000'000, 200'000'000};
 constexpr int kRuns = 3;
-constexpr const char* kReadings[] = {"floor", "check", "load"};
+constexpr const char* kReadings[] = {"floor", "check", "load", "summary"};
 #ifdef _WIN32
 constexpr double kSpeedGoalMBs = 150;
 #else
@@ -122,6 +124,8 @@ int Measure(const std::string& what, const std::string& path, const std::string&
     problem = CountLines(path);
   } else if (what == "check") {
     problem = cardsim::LoadBankFile(path, std::nullopt).loaded.error;
+  } else if (what == "summary") {
+    problem = cardsim::replay::SummarizeRecordingFile(path).error;
   } else {
     problem = cardsim::LoadNamedFile(std::nullopt, path)->loaded.error;
   }
@@ -202,7 +206,7 @@ int main(int argc, char** argv) {
     if (failed) break;
     std::vector<double> floorSpeeds;
     for (const Measured& run : runs["floor"]) floorSpeeds.push_back(megabytes / run.seconds);
-    for (const char* what : {"check", "load"})
+    for (const char* what : {"check", "load", "summary"})
       PrintGoals(what, megabytes, runs[what], bench::Median(floorSpeeds));
     std::fflush(stdout);
   }

@@ -14,6 +14,10 @@ bool Cut(const std::string& path, const std::string& from, const std::string& to
          const std::string& out);
 // `cardctl report FILE OUT`: a page of plots of the recording, OUT an HTML file.
 bool WriteReport(const std::string& path, const std::string& out);
+// `cardctl cut FILE mark:N BEFORE AFTER OUT`: the seconds from BEFORE to AFTER around the
+// recorder's mark N, such as -60s and +10s.
+bool CutAroundMark(const std::string& path, const std::string& mark, const std::string& before,
+                   const std::string& after, const std::string& out);
 // What `cardctl check` says of a recording besides its first line: the reader's warnings and the
 // recorder's notes.
 void PrintWarningsAndNotes(const std::string& path, const cardsim::replay::Recording& recording);

@@ -10,6 +10,7 @@
 //                                    bank would: a file of the other kind, or both set, is refused
 //   cardctl summary FILE             what a recording holds, per card and per operation
 //   cardctl cut FILE FROM TO OUT     a recording of the seconds FROM to TO, with the discovery
+//   cardctl cut FILE mark:N BEFORE AFTER OUT   the same around the recorder's mark N (-60s +10s)
 //   cardctl report FILE OUT.html     a page of plots of the recording, for any browser, offline
 //
 // Exit code 0: done; 1: the bank refused the command or carried it out only in part (fewer
@@ -32,6 +33,7 @@
 #include "sim/control/CommandHelp.h"
 #include "sim/control/Protocol.h"
 #include "sim/files/BankFile.h"
+#include "sim/files/HeaderWords.h"
 #include "sim/files/RecordingModel.h"
 #include "sim/files/Scenario.h"
 #include "sim/files/Words.h"
@@ -50,6 +52,7 @@ constexpr const char* kUsage =
     "       cardctl check [FILE]  (without FILE: what CARDSIM_SCENARIO or CARDSIM_REPLAY names)\n"
     "       cardctl summary FILE\n"
     "       cardctl cut FILE FROM TO OUT\n"
+    "       cardctl cut FILE mark:N BEFORE AFTER OUT  (such as mark:2 -60s +10s)\n"
     "       cardctl report FILE OUT.html";
 
 std::string Summary(const cardsim::replay::Recording& recording) {
@@ -65,7 +68,8 @@ std::string Summary(const cardsim::replay::Recording& recording) {
          Plural(events, "event", "events") + " of the cards over " + length;
 }
 
-// What a loaded file holds, and the variable that names it to the bank.
+// What a loaded file holds, and the variable that names it to the bank; a recording's machine
+// first.
 int Report(const std::string& path, const cardsim::LoadedFile& file) {
   if (!file.loaded.error.empty()) {
     Print(Stream::Error, file.loaded.error);
@@ -78,6 +82,8 @@ int Report(const std::string& path, const cardsim::LoadedFile& file) {
     holds = file.kind == cardsim::FileKind::Recording
                 ? Summary(*recording)
                 : holds + " that replays " + Summary(*recording);
+    for (const std::string& line : cardsim::replay::HeaderLines(path, recording->header))
+      Print(Stream::Out, line);
   }
   Print(Stream::Out, path + ": " + holds + ", for " + cardsim::VariableOf(file.kind));
   if (recording) PrintWarningsAndNotes(path, *recording);
@@ -130,6 +136,8 @@ int SummaryOf(const std::vector<std::string>& args) {
 }
 
 int CutOf(const std::vector<std::string>& args) {
+  if (args.size() == 5)
+    return CutAroundMark(args[0], args[1], args[2], args[3], args[4]) ? kDone : kRefused;
   return Cut(args[0], args[1], args[2], args[3]) ? kDone : kRefused;
 }
 
@@ -146,9 +154,11 @@ constexpr LocalCommand kLocalCommands[] = {
      &Check},
     {{"summary", "FILE", "what a recording holds, per card and per operation"}, 1, 1, &SummaryOf},
     {{"cut", "FILE FROM TO OUT",
-      "the seconds FROM to TO of a recording, with its discovery, into the new file OUT"},
+      "the seconds FROM to TO of a recording, with its discovery, into the new file OUT; as "
+      "FILE mark:N BEFORE AFTER OUT, the seconds around the recorder's mark N (such as mark:2 "
+      "-60s +10s)"},
      4,
-     4,
+     5,
      &CutOf},
     {{"report", "FILE OUT.html",
       "a page of plots of a recording into OUT.html, for any browser, offline"},

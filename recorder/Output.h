@@ -30,6 +30,10 @@ class Output {
   virtual void ReleaseReserve() = 0;
   // The system's words for an error; may allocate.
   virtual std::string Describe(std::uint32_t error) = 0;
+  // The process's exit has begun: from now on only what the exit may do.
+  virtual void AtExit() {}
+  // On the writer thread: the recording's mark `number` was made at `atUs`.
+  virtual void Marked(std::int64_t /*atUs*/, std::size_t /*number*/) {}
 };
 
 }  // namespace recorder

@@ -61,6 +61,15 @@ void Recording::Add(const recording::Event& event) {
   const std::size_t length = EventLine(event, room);
   const std::lock_guard lock(queueMutex_);
   Append(std::string_view(room.data(), length));
+  if (const std::optional<std::string> mark = marks_.Of(event)) AppendMark(*mark);
+}
+
+void Recording::AppendMark(const std::string& text) {
+  std::string line(LineBound(text), '\0');
+  lastMarkUs_ = NowUs();
+  line.resize(NoteLine(text, lastMarkUs_, line));
+  Append(line);
+  ++marksMade_;
 }
 
 void Recording::AddNote(std::string_view text) {
@@ -68,6 +77,13 @@ void Recording::AddNote(std::string_view text) {
   line.resize(NoteLine(text, NowUs(), line));
   const std::lock_guard lock(queueMutex_);
   Append(line);
+}
+
+std::string Recording::Mark(const std::string& what) {
+  const std::lock_guard lock(queueMutex_);
+  std::string text = marks_.Made(what);
+  AppendMark(text);
+  return text;
 }
 
 bool Recording::Room(std::size_t bytes) const {
@@ -112,8 +128,14 @@ void Recording::RunWriter() {
     stopRequested_.wait_until(lock, std::chrono::steady_clock::now() + kFlushEvery,
                               [this] { return stopping_; });
     last = stopping_;
+    const std::size_t marks = marksMade_;
+    const std::int64_t markUs = lastMarkUs_;
     lock.unlock();
     WriteQueued();
+    if (marks != marksTold_) {
+      marksTold_ = marks;
+      file_->Marked(markUs, marks);
+    }
     lock.lock();
   }
 }
@@ -180,6 +202,7 @@ void Recording::WriteAtExit() {
   // Not a lock: the writer is ended by now, or within moments. (Its handle stays open for as
   // long as the process lives.)
   AwaitEnd(writerThread_, kWriterEndMs);
+  file_->AtExit();
   switch (state_.load(std::memory_order_acquire)) {
     case State::Ending:
       FinishEnding();

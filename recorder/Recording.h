@@ -7,6 +7,8 @@
 // it was, the file's own end says how far the lines got, and the rest of them is written then
 // (WriteAtExit), with no lock, no allocation and nothing of a thread's own.
 //
+// The first failed wait of each error is marked with a note after its line (FailureMarks).
+//
 // The file ends in whole lines. When it cannot be written, or reaches its limit, it is cut back
 // to its last whole line and the recording ends with one note saying why (the room for it is kept
 // on the disk); every event after is dropped, and the calls themselves go on.
@@ -21,6 +23,7 @@
 #include <thread>
 
 #include "recorder/EventLine.h"
+#include "recorder/FailureMarks.h"
 #include "recorder/Output.h"
 #include "recorder/Platform.h"
 #include "recorder/RecorderApi.h"
@@ -52,6 +55,8 @@ class CARDREC_API Recording {
   std::int64_t NowUs() const { return MonotonicUs() - startUs_; }
   void Add(const recording::Event& event);
   void AddNote(std::string_view text);
+  // A mark made for `what`; its note's text, "mark N: WHAT".
+  std::string Mark(const std::string& what);
   // At the process's exit, when every other thread is gone, wherever it was: writes the lines
   // that had not reached the file, from the file's own end (the rest of a line cut short
   // first), or finishes the recording's end the writer had begun.
@@ -70,6 +75,8 @@ class CARDREC_API Recording {
 
   // A caller's line into the queue, holding queueMutex_.
   void Append(std::string_view line);
+  // A mark's note into the queue, holding queueMutex_.
+  void AppendMark(const std::string& text);
   void Put(std::string_view bytes);
   bool Room(std::size_t bytes) const;
 
@@ -103,7 +110,11 @@ class CARDREC_API Recording {
   std::atomic<std::uint64_t> appended_{0};
   std::atomic<std::uint64_t> released_{0};
   static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
-  std::size_t dropped_ = 0;  // guarded by queueMutex_: calls with no room since the last line
+  std::size_t dropped_ = 0;      // guarded by queueMutex_: calls with no room since the last line
+  FailureMarks marks_;           // guarded by queueMutex_
+  std::size_t marksMade_ = 0;    // guarded by queueMutex_
+  std::int64_t lastMarkUs_ = 0;  // guarded by queueMutex_
+  std::size_t marksTold_ = 0;    // the writer's: the marks the file was told of
 
   std::atomic<State> state_{State::Recording};
   // Set before state_ becomes Ending, then only read: where the file is cut, and the note.

@@ -26,9 +26,10 @@ inline constexpr std::int64_t kFormatVersion = 1;
 // A line's bound, its '\n' not counted (the bank's bound of any line of a file it reads): room
 // for a buffer of the longest kind below in hex beside the line's other fields.
 inline constexpr std::size_t kLongestLine = 65536;
-// The longest recording the bank reads, and so the largest limit the recorder takes: minutes of
+// The longest recording the bank replays, and so the largest limit the recorder takes: minutes of
 // a card that floods the panel with interrupts (about 1.7 MB a second), within what a 32-bit
-// process can hold while it reads one.
+// process can hold while it replays one. cardctl's summary and cut read a recording of any length
+// as a stream; a longer session is kept as a ring of parts (recorder/Ring.h).
 inline constexpr std::uint64_t kLongestRecording = std::uint64_t{256} << 20;
 // The longest note that ends a recording, its '\n' counted.
 inline constexpr std::size_t kLongestEndNote = 1024;
@@ -54,13 +55,14 @@ inline constexpr std::string_view kTalwdm = "TALWDM";    // the library's path, 
 inline constexpr std::string_view kKevra32 = "KEVRA32";  // the library's path, UTF-8
 // What an engineer needs to know of the machine, all texts: the program's path and file
 // version, the recorder's version, the Windows version, and each library's file version (empty
-// when the file has none, or is missing).
+// when the file has none, kMissing when there is no file at its path).
 inline constexpr std::string_view kPanel = "panel";
 inline constexpr std::string_view kPanelVersion = "panelVersion";
 inline constexpr std::string_view kRecorderVersion = "recorderVersion";
 inline constexpr std::string_view kWindows = "windows";
 inline constexpr std::string_view kTalwdmVersion = "TALWDMVersion";
 inline constexpr std::string_view kKevra32Version = "KEVRA32Version";
+inline constexpr std::string_view kMissing = "missing";
 // Every field the header may hold; all but the version are strings.
 inline constexpr std::string_view kFields[] = {
     kFormat, kVersion,      kStarted,         kClock,   kTalwdm,        kKevra32,
@@ -81,6 +83,8 @@ inline constexpr std::string_view kLastError = "lastError";
 namespace note {
 inline constexpr std::string_view kText = "note";
 inline constexpr std::string_view kAtUs = "at_us";
+// A mark's note starts so, its number after: "mark 2: the first wait to fail with error 31".
+inline constexpr std::string_view kMark = "mark ";
 }  // namespace note
 
 // The field of the value a parameter passed in: its name, but a size passed in and written back

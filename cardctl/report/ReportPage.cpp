@@ -10,7 +10,7 @@
 namespace {
 
 using cardsim::replay::CardReport;
-using cardsim::replay::Mark;
+using cardsim::replay::AxisMark;
 using cardsim::replay::SessionReport;
 
 std::string Html(std::string_view text) {
@@ -61,17 +61,17 @@ std::string SecondsOf(std::int64_t us) {
   return text;
 }
 
-std::string_view KindName(Mark::Kind kind) {
+std::string_view KindName(AxisMark::Kind kind) {
   switch (kind) {
-    case Mark::Kind::Call:
+    case AxisMark::Kind::Call:
       return "call";
-    case Mark::Kind::FailedWait:
+    case AxisMark::Kind::FailedWait:
       return "failed";
-    case Mark::Kind::Pet:
+    case AxisMark::Kind::Pet:
       return "pet";
-    case Mark::Kind::TimeOut:
+    case AxisMark::Kind::TimeOut:
       return "timeout";
-    case Mark::Kind::Note:
+    case AxisMark::Kind::Note:
       return "note";
   }
   return "note";
@@ -108,9 +108,9 @@ class JsonRows {
 };
 
 // [[seconds, "kind", "text"], ...]
-std::string MarksJson(const std::vector<Mark>& marks) {
+std::string MarksJson(const std::vector<AxisMark>& marks) {
   JsonRows rows;
-  for (const Mark& mark : marks) {
+  for (const AxisMark& mark : marks) {
     rows.Row();
     rows.Number(SecondsOf(mark.atUs));
     rows.Text(KindName(mark.kind));

@@ -107,19 +107,20 @@ struct Fit {
 
 class Layout {
  public:
-  Layout(HWND owner, const std::wstring& text, HFONT font, HWND probe)
+  Layout(HWND owner, const std::wstring& text, HFONT font, HWND probe,
+         std::span<const BoxButton> buttons)
       : measure_(font, probe), icon_(GetSystemMetrics(SM_CXICON)) {
     RECT frame{0, 0, 0, 0};
     AdjustWindowRectEx(&frame, kBoxStyle, FALSE, BoxExStyle(owner));
     frame_ = {frame.right - frame.left, frame.bottom - frame.top};
-    int buttons = -kGap;
-    for (const BoxButton& button : kBoxButtons) {
+    int row = -kGap;
+    for (const BoxButton& button : buttons) {
       buttonWidths_.push_back(
           std::max(kButtonWidth, measure_.Width(button.label) + kButtonPadding));
-      buttons += buttonWidths_.back() + kGap;
+      row += buttonWidths_.back() + kGap;
     }
     textLeft_ = kMargin + icon_ + kMargin;
-    narrowest_ = std::max(kMargin + buttons + kMargin - textLeft_ - kMargin, 8 * LineHeight());
+    narrowest_ = std::max(kMargin + row + kMargin - textLeft_ - kMargin, 8 * LineHeight());
     // With a scroll bar's width to spare, so that the longest line never wraps.
     wanted_ = measure_.Width(text) + GetSystemMetrics(SM_CXVSCROLL) + 2 * kBoxTextMargin;
   }
@@ -215,8 +216,9 @@ DWORD BoxExStyle(HWND owner) {
   return WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT | (owner != nullptr ? 0 : WS_EX_TOPMOST);
 }
 
-BoxLayout LayOutBox(HWND owner, const std::wstring& text, HFONT font, HWND probe) {
-  const Layout layout(owner, text, font, probe);
+BoxLayout LayOutBox(HWND owner, const std::wstring& text, HFONT font, HWND probe,
+                    std::span<const BoxButton> buttons) {
+  const Layout layout(owner, text, font, probe, buttons);
   const RECT work = WorkArea(owner);
   if (owner == nullptr) {
     const Fit fit = layout.In(work).value_or(layout.Smallest());

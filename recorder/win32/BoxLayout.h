@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,9 @@ struct BoxButton {
   const wchar_t* label;
 };
 
-// Left to right; the last is the default one.
-inline constexpr BoxButton kBoxButtons[] = {{kBoxCopyId, L"&Copy"}, {IDOK, L"OK"}};
+// Left to right; the last is the default one. The first shows only while a ring runs.
+inline constexpr BoxButton kBoxButtons[] = {
+    {kBoxKeepId, L"&Keep the last minutes"}, {kBoxCopyId, L"&Copy"}, {IDOK, L"OK"}};
 
 // The box's own window's styles.
 inline constexpr DWORD kBoxStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
@@ -38,11 +40,12 @@ struct BoxLayout {
   RECT icon;   // the rest in the box's client area
   RECT text;
   bool textScrolls = false;   // taller than the room: a vertical scroll bar
-  std::vector<RECT> buttons;  // as kBoxButtons
+  std::vector<RECT> buttons;  // as the buttons laid out
 };
 
 // `probe`: a hidden field of the box's kind, without a scroll bar, that holds `text` in `font`;
-// it is resized to measure how the text wraps.
-BoxLayout LayOutBox(HWND owner, const std::wstring& text, HFONT font, HWND probe);
+// it is resized to measure how the text wraps. `buttons`: those of kBoxButtons the box shows.
+BoxLayout LayOutBox(HWND owner, const std::wstring& text, HFONT font, HWND probe,
+                    std::span<const BoxButton> buttons);
 
 }  // namespace recorder::win32

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <mutex>
+#include <span>
 #include <thread>
 
 #include "recorder/win32/BoxLayout.h"
@@ -24,12 +25,13 @@ constexpr DWORD kOwnerWaitMs = 10000;
 // What is to be told, handed from the callers to the box's thread.
 struct Told {
   threading::Mutex mutex;
-  std::wstring text;      // guarded by mutex: all the box shows, or is to show
-  bool problem = false;   // guarded by mutex
-  bool pending = false;   // guarded by mutex: text the box's thread has not taken
-  HWND box = nullptr;     // guarded by mutex: the open box
-  DWORD ownerThread = 0;  // set by the first call, before the box's thread starts
-  HANDLE wake = nullptr;  // set with ownerThread: signalled when text is pending
+  std::wstring text;         // guarded by mutex: all the box shows, or is to show
+  bool problem = false;      // guarded by mutex
+  bool pending = false;      // guarded by mutex: text the box's thread has not taken
+  HWND box = nullptr;        // guarded by mutex: the open box
+  DWORD ownerThread = 0;     // set by the first call, before the box's thread starts
+  HANDLE wake = nullptr;     // set with ownerThread: signalled when text is pending
+  void (*keep)() = nullptr;  // set before the box's thread starts
 };
 
 Told& TheTold() {
@@ -109,6 +111,12 @@ HWND Child(HWND parent, const wchar_t* kind, const wchar_t* text, DWORD style, R
   return child;
 }
 
+// The box's buttons: "Keep the last minutes" only where there is a ring to keep parts of.
+std::span<const BoxButton> BoxButtons() {
+  const std::span<const BoxButton> all(kBoxButtons);
+  return TheTold().keep != nullptr ? all : all.subspan(1);
+}
+
 // The box's text field, `text` in it.
 HWND Field(HWND box, const std::wstring& text, DWORD style, RECT place, int id) {
   // Long lines wrap at the field's width, a path where it reaches it: it is copied whole.
@@ -127,7 +135,8 @@ void Arrange(HWND box, const std::wstring& text, bool problem, std::size_t from)
   while (HWND child = GetWindow(box, GW_CHILD)) DestroyWindow(child);
   const HWND probe = Field(box, text, 0, {0, 0, 0, 0}, 0);
   ShowWindow(probe, SW_HIDE);
-  const BoxLayout layout = LayOutBox(GetWindow(box, GW_OWNER), text, BoxFont(), probe);
+  const std::span<const BoxButton> buttons = BoxButtons();
+  const BoxLayout layout = LayOutBox(GetWindow(box, GW_OWNER), text, BoxFont(), probe, buttons);
   DestroyWindow(probe);
   SetWindowPos(box, nullptr, layout.frame.left, layout.frame.top,
                layout.frame.right - layout.frame.left, layout.frame.bottom - layout.frame.top,
@@ -144,11 +153,11 @@ void Arrange(HWND box, const std::wstring& text, bool problem, std::size_t from)
     SendMessageW(field, EM_LINESCROLL, 0, line);
   }
   HWND defaultButton = nullptr;
-  for (std::size_t i = 0; i < std::size(kBoxButtons); ++i) {
-    const bool last = i + 1 == std::size(kBoxButtons);
-    defaultButton = Child(box, L"BUTTON", kBoxButtons[i].label,
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    const bool last = i + 1 == buttons.size();
+    defaultButton = Child(box, L"BUTTON", buttons[i].label,
                           (last ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP, layout.buttons[i],
-                          kBoxButtons[i].id);
+                          buttons[i].id);
   }
   if (active) SetFocus(defaultButton);
 }
@@ -176,6 +185,9 @@ LRESULT CALLBACK BoxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lPar
         case IDOK:
         case IDCANCEL:
           DestroyWindow(box);
+          return 0;
+        case kBoxKeepId:
+          if (TheTold().keep != nullptr) TheTold().keep();
           return 0;
         case kBoxCopyId: {
           const int length = GetWindowTextLengthW(GetDlgItem(box, kBoxTextId));
@@ -255,6 +267,8 @@ void RunBoxes() {
 }
 
 }  // namespace
+
+void OnKeepInBox(void (*keep)()) { TheTold().keep = keep; }
 
 void TellInBox(const std::string& text, bool problem) {
   Told& told = TheTold();

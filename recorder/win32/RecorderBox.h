@@ -16,9 +16,13 @@ inline constexpr const wchar_t* kBoxTitle = L"IrqPanel recorder";
 // The box's controls, for the tests that read and close it.
 inline constexpr int kBoxTextId = 100;
 inline constexpr int kBoxCopyId = 101;
+inline constexpr int kBoxKeepId = 102;
 
 // Adds `text` (UTF-8, lines ending in \r\n) to the box, with the warning icon for a problem.
 // The first call names the thread whose window owns the box.
 void TellInBox(const std::string& text, bool problem);
+// What the box's button "Keep the last minutes" does, on the box's thread; set before the first
+// box.
+void OnKeepInBox(void (*keep)());
 
 }  // namespace recorder::win32

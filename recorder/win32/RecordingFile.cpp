@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <string_view>
 
 #include "files/OutputFile.h"
 #include "files/SystemText.h"
@@ -84,6 +85,26 @@ RecordingFile OpenRecordingFile() {
   recording.problem.clear();
   recording.file = std::make_unique<SystemFile>(handle, Reserve(recording.path));
   return recording;
+}
+
+std::unique_ptr<SystemFile> MakeRecordingFile(const std::wstring& path) {
+  std::string problem;
+  DWORD error = 0;
+  const HANDLE handle = MadeInPlace(path, {}, true, problem, error);
+  if (handle == INVALID_HANDLE_VALUE) {
+    SetLastError(error != 0 ? error : ERROR_FILE_EXISTS);
+    return nullptr;
+  }
+  return std::make_unique<SystemFile>(handle, Reserve(path));
+}
+
+std::wstring PartPath(const std::wstring& path, std::uint32_t number) {
+  if (number == 1) return path;
+  constexpr std::wstring_view kExtension = L".jsonl";
+  const std::wstring part = L".part" + std::to_wstring(number);
+  if (path.ends_with(kExtension))
+    return path.substr(0, path.size() - kExtension.size()) + part + std::wstring(kExtension);
+  return path + part;
 }
 
 }  // namespace recorder::win32

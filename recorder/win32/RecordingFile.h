@@ -4,6 +4,7 @@
 // date and time in its name in the user's temporary folder; the user's alone, with the room for
 // its last note kept beside it.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -19,5 +20,13 @@ struct RecordingFile {
 };
 
 RecordingFile OpenRecordingFile();
+
+// A file of the recording's at `path`, made new beside it and put in place at once, the user's
+// alone, with its room for the last note beside it; null with the last error set.
+std::unique_ptr<SystemFile> MakeRecordingFile(const std::wstring& path);
+
+// Where a ring's part `number` of the recording at `path` is: part 1 is `path` itself, part N
+// has ".partN" before the name's ".jsonl".
+std::wstring PartPath(const std::wstring& path, std::uint32_t number);
 
 }  // namespace recorder::win32

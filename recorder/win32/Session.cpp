@@ -4,12 +4,18 @@
 
 #include <atomic>
 #include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <optional>
 #include <utility>
 
 #include "recorder/Platform.h"
+#include "recorder/Ring.h"
 #include "recorder/win32/DriverLibrary.h"
 #include "recorder/win32/RecorderBox.h"
 #include "recorder/win32/RecordingFile.h"
+#include "recorder/win32/RingParts.h"
 #include "recorder/win32/Text.h"
 #include "recorder/win32/Versions.h"
 #include "recording/Format.h"
@@ -33,23 +39,61 @@ void KeepLoaded() {
                      reinterpret_cast<LPCWSTR>(&kInThisModule), &module);
 }
 
+// The most megabytes CARDREC_KEEP_MB takes: a terabyte.
+constexpr std::uint32_t kMostKeptMegabytes = std::uint32_t{1} << 20;
+
+// A variable's whole number of megabytes from 1 to `most`; none when it is not one.
+std::optional<std::uint32_t> Megabytes(const std::string& text, std::uint32_t most) {
+  std::uint32_t megabytes = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), megabytes);
+  if (error == std::errc() && end == text.data() + text.size() && megabytes > 0 &&
+      megabytes <= most) {
+    return megabytes;
+  }
+  return std::nullopt;
+}
+
 // CARDREC_MAX_MB, or the default; a value that is not a whole number of megabytes is a problem
 // for the box.
 std::uint32_t MaxMegabytes(std::string& problem) {
   const auto value = Environment(L"CARDREC_MAX_MB");
   if (!value) return Recording::kDefaultMaxMegabytes;
   const std::string text = Utf8(*value);
-  std::uint32_t megabytes = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), megabytes);
-  if (error == std::errc() && end == text.data() + text.size() && megabytes > 0 &&
-      megabytes <= Recording::kDefaultMaxMegabytes) {
-    return megabytes;
-  }
+  if (const std::optional<std::uint32_t> megabytes =
+          Megabytes(text, Recording::kDefaultMaxMegabytes))
+    return *megabytes;
   problem = "CARDREC_MAX_MB is \"" + text + "\", not a whole number of megabytes from 1 to " +
             std::to_string(Recording::kDefaultMaxMegabytes) +
             " (the longest recording the bank replays): the recording keeps to " +
             std::to_string(Recording::kDefaultMaxMegabytes) + " MB.";
   return Recording::kDefaultMaxMegabytes;
+}
+
+// CARDREC_KEEP_MB: the ring's megabytes, none without it; a value that is not a whole number of
+// megabytes is a problem for the box, and the recording is one file.
+std::optional<std::uint32_t> KeepMegabytes(std::string& problem) {
+  const auto value = Environment(L"CARDREC_KEEP_MB");
+  if (!value) return std::nullopt;
+  const std::string text = Utf8(*value);
+  const std::optional<std::uint32_t> megabytes = Megabytes(text, kMostKeptMegabytes);
+  if (!megabytes) {
+    problem = "CARDREC_KEEP_MB is \"" + text + "\", not a whole number of megabytes from 1 to " +
+              std::to_string(kMostKeptMegabytes) + ": the recording is one file.";
+  }
+  return megabytes;
+}
+
+// How long after a mark the ring keeps on with its parts.
+constexpr std::int64_t kAfterMarkUs = 60'000'000;
+
+// The recording's file as the recorder writes it: the file, or a ring of parts from it.
+std::unique_ptr<Output> Kept(RecordingFile& file, std::optional<std::uint32_t> keepMegabytes) {
+  if (!keepMegabytes) return std::move(file.file);
+  const std::int64_t startUs = MonotonicUs();
+  return std::make_unique<Ring>(
+      std::make_unique<RingParts>(file.path), std::move(file.file),
+      std::uint64_t{*keepMegabytes} << 20, [startUs] { return MonotonicUs() - startUs; },
+      kAfterMarkUs, [](const std::string& text) { TellInBox(text, false); });
 }
 
 }  // namespace
@@ -63,6 +107,24 @@ Session& Session::Get() {
   return *session;
 }
 
+void Session::KeepTheLastMinutes() {
+  const Session* session = made;
+  if (session == nullptr || session->recording_ == nullptr) return;
+  Recording& recording = *session->recording_;
+  const std::int64_t atUs = recording.NowUs();
+  const std::string text = recording.Mark("made in the recorder's box");
+  const std::string number =
+      text.substr(recording::note::kMark.size(), text.find(':') - recording::note::kMark.size());
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(atUs) / 1e6);
+  const std::string marked = "Marked: mark " + number + ", " + seconds + " s into the recording. ";
+  TellInBox(session->ring_ ? marked + "The minutes before it and the minute after it are kept " +
+                                 "beside the ring; this box names them in a minute."
+                           : marked + "The engineer keeps the minute before it with\r\n" +
+                                 "cardctl cut RECORDING mark:" + number + " -60s +10s OUT",
+            false);
+}
+
 void Session::WriteAtExit() {
   const Session* session = made;
   if (session != nullptr && session->recording_ != nullptr) session->recording_->WriteAtExit();
@@ -74,8 +136,13 @@ Session::Session() {
   std::string told;
   std::vector<std::string> problems;
   std::string limitProblem;
-  const std::uint32_t maxMegabytes = MaxMegabytes(limitProblem);
+  std::uint32_t maxMegabytes = MaxMegabytes(limitProblem);
   if (!limitProblem.empty()) problems.push_back(limitProblem);
+  std::string keepProblem;
+  const std::optional<std::uint32_t> keepMegabytes = KeepMegabytes(keepProblem);
+  if (!keepProblem.empty()) problems.push_back(keepProblem);
+  // A ring has no end but the disk's.
+  if (keepMegabytes) maxMegabytes = std::numeric_limits<std::uint32_t>::max();
 
   RecordingFile file = OpenRecordingFile();
   const std::string where = Utf8(file.path);
@@ -92,13 +159,21 @@ Session::Session() {
                                  {kTalwdmVersion, FileVersion(paths[0])},
                                  {kKevra32, Utf8(paths[1])},
                                  {kKevra32Version, FileVersion(paths[1])}};
-    recording_ =
-        new Recording(std::move(file.file), header, maxMegabytes, [where](const std::string& why) {
-          TellInBox("IrqPanel's recorder stopped recording: " + why +
-                        "\r\nThe recording up to then is in\r\n" + where,
-                    true);
-        });
+    const std::wstring firstPath = file.path;
+    const std::string in = keepMegabytes ? "the newest of the parts from\r\n" + where : where;
+    ring_ = keepMegabytes.has_value();
+    recording_ = new Recording(Kept(file, keepMegabytes), header, maxMegabytes,
+                               [in](const std::string& why) {
+                                 TellInBox("IrqPanel's recorder stopped recording: " + why +
+                                               "\r\nThe recording up to then is in\r\n" + in,
+                                           true);
+                               });
     told = "IrqPanel is recording this session to\r\n" + where + "\r\n" + kCloseFirst;
+    if (keepMegabytes) {
+      told = "IrqPanel is recording this session, keeping only its last " +
+             std::to_string(*keepMegabytes) + " MB (CARDREC_KEEP_MB) in parts:\r\n" + where +
+             "\r\nthen " + Utf8(PartPath(firstPath, 2)) + " and on\r\n" + kCloseFirst;
+    }
   }
 
   for (int library = 0; library < 2; ++library) {
@@ -112,6 +187,7 @@ Session::Session() {
     problems.push_back("IrqPanel runs on, but every call to a library that did not load fails.");
   }
   for (const std::string& problem : problems) told += (told.empty() ? "" : "\r\n\r\n") + problem;
+  if (recording_ != nullptr) OnKeepInBox(&KeepTheLastMinutes);
   TellInBox(told, !problems.empty());
 }
 

@@ -31,8 +31,11 @@ class CARDREC_API Session {
 
  private:
   Session();
+  // The box's button: a mark of the moment, and the box says how to cut around it.
+  static void KeepTheLastMinutes();
 
   Recording* recording_ = nullptr;
+  bool ring_ = false;        // the recording keeps only its last minutes (CARDREC_KEEP_MB)
   void* libraries_[2] = {};  // the maker's modules, by driver::Library
 };
 

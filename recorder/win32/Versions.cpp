@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "recording/Format.h"
+
 namespace recorder::win32 {
 
 namespace {
@@ -24,6 +26,11 @@ std::wstring ModulePath(HMODULE module) {
 }  // namespace
 
 std::string FileVersion(const std::wstring& path) {
+  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+      return std::string(recording::header::kMissing);
+  }
   DWORD ignored = 0;
   const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
   if (size == 0) return {};

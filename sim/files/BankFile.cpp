@@ -1,5 +1,6 @@
 #include "sim/files/BankFile.h"
 
+#include <cstddef>
 #include <new>
 #include <utility>
 
@@ -37,19 +38,22 @@ LoadedFile LoadBankFile(const std::string& path, std::optional<FileKind> expecte
     std::string problem;
     files::InputFile opened = files::InputFile::Open(path, problem);
     if (!opened.IsOpen()) return Refused(named, problem);
-    FileText file = ReadFileText(opened, path);
-    if (!file.text) return Refused(named, file.problem);
-    const FileKind kind = KindOfText(*file.text);
+    // Judged by its first line, then read from its start: a recording has no bound but the
+    // disk's, a scenario has a scenario's.
+    std::string first(kMostLineBytes + 1, '\0');
+    const std::optional<std::size_t> got = opened.Read(first.data(), first.size());
+    if (!got) return Refused(named, opened.Problem());
+    first.resize(*got);
+    const FileKind kind = KindOfText(first);
+    if (!opened.Rewind()) return Refused(named, opened.Problem());
     if (expected && kind != *expected) {
       return Refused(*expected, path + ": " + Named(kind) + ", not " + Named(*expected) +
                                     "; name it in " + VariableOf(kind));
     }
-    if (kind == FileKind::Scenario) return {kind, ParseScenario(*file.text, path)};
-    // A recording is read again a piece at a time, its text let go first: the replay's model
-    // alone is as large as the file (docs/performance.md).
-    file = {};
-    if (!opened.Rewind()) return Refused(kind, opened.Problem());
-    return {kind, ReadReplayFile(opened, path, {})};
+    if (kind == FileKind::Recording) return {kind, ReadReplayFile(opened, path, {})};
+    const FileText file = ReadFileText(opened, path);
+    if (!file.text) return Refused(named, file.problem);
+    return {kind, ParseScenario(*file.text, path)};
   } catch (const std::bad_alloc&) {
     return Refused(named, OutOfMemory(path));
   }

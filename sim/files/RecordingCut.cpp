@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "driver/Operations.h"
@@ -17,38 +18,50 @@ namespace cardsim::replay {
 
 namespace {
 
-bool IsDiscovery(const driver::Description& operation) {
-  namespace operations = driver::operations;
-  return operation.name == operations::GetNumCards::kName ||
-         operation.name == operations::QueryCardInfo::kName ||
-         operation.name == operations::WDGInit::kName ||
-         operation.name == operations::InPortB::kName;
-}
+// The lines to copy, as runs of lines one after the other: a time range of a recording is mostly
+// one run, so the cut of a long one holds few.
+class KeptLines {
+ public:
+  void Add(std::uint32_t line) {
+    ++count_;
+    if (!runs_.empty() && runs_.back().second + 1 == line) {
+      runs_.back().second = line;
+    } else {
+      runs_.emplace_back(line, line);
+    }
+  }
+  // In the file's order; Add() gave them in it but for the notes, read apart.
+  void Sort() { std::sort(runs_.begin(), runs_.end()); }
+  std::size_t Count() const { return count_; }
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>>& Runs() const { return runs_; }
 
-// Copies the lines `kept` (ascending, from 1) of `from`, read from its start, to `to`; the
-// problem, or empty.
-std::string CopyLines(files::InputFile& from, const std::vector<std::uint32_t>& kept,
-                      files::OutputFile& to) {
+ private:
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs_;  // first and last line
+  std::size_t count_ = 0;
+};
+
+// Copies the lines `kept` of `from`, read from its start, to `to`; the problem, or empty.
+std::string CopyLines(files::InputFile& from, const KeptLines& kept, files::OutputFile& to) {
   if (!from.Rewind()) return from.Problem();
   constexpr std::size_t kPiece = std::size_t{1} << 20;
   std::vector<char> piece(kPiece);
   std::string copied;
   std::uint32_t line = 1;
-  auto wanted = kept.begin();
-  while (wanted != kept.end()) {
+  const auto& runs = kept.Runs();
+  auto run = runs.begin();
+  while (run != runs.end()) {
     const std::optional<std::size_t> got = from.Read(piece.data(), piece.size());
     if (!got) return from.Problem();
     if (*got == 0) break;
-    for (std::size_t at = 0; at < *got && wanted != kept.end();) {
+    for (std::size_t at = 0; at < *got && run != runs.end();) {
       const auto begin = piece.begin() + static_cast<std::ptrdiff_t>(at);
       const auto end = std::find(begin, piece.begin() + static_cast<std::ptrdiff_t>(*got), '\n');
-      if (line == *wanted) copied.append(begin, end);
+      const bool wanted = line >= run->first;
+      if (wanted) copied.append(begin, end);
       at = static_cast<std::size_t>(end - piece.begin());
       if (at == *got) break;  // the line goes on in the next piece
-      if (line == *wanted) {
-        copied += '\n';
-        ++wanted;
-      }
+      if (wanted) copied += '\n';
+      if (line == run->second) ++run;
       ++line;
       ++at;
     }
@@ -58,7 +71,7 @@ std::string CopyLines(files::InputFile& from, const std::vector<std::uint32_t>& 
     }
   }
   // The file's last line may lack its '\n'; the cut's never does.
-  if (wanted != kept.end() && line == *wanted) copied += '\n';
+  if (run != runs.end() && line >= run->first) copied += '\n';
   if (!to.Write(copied)) return to.Problem();
   return {};
 }
@@ -73,22 +86,29 @@ CutRecording CutRecordingFile(const std::string& path, std::int64_t fromUs, std:
   std::string problem;
   files::InputFile file = files::InputFile::Open(path, problem);
   if (!file.IsOpen()) return {{}, problem};
-  std::vector<std::uint32_t> kept{1};  // the lines to copy: the header, and those below
-  std::uint32_t discoveryEnd = 0;      // the line of the first call after the discovery
+  KeptLines kept;
+  kept.Add(1);                     // the header
+  std::uint32_t discoveryEnd = 0;  // the line of the first call after the discovery
+  std::size_t discovery = 0;
   const RecordingLines read =
       ReadRecordingFileLines(file, path, [&](const recording::Event& event, std::uint32_t line) {
         if (discoveryEnd == 0 && !IsDiscovery(*event.operation)) discoveryEnd = line;
-        if (discoveryEnd == 0 || (event.callUs >= fromUs && event.callUs <= toUs))
-          kept.push_back(line);
+        if (discoveryEnd == 0) {
+          ++discovery;
+          kept.Add(line);
+        } else if (event.callUs >= fromUs && event.callUs <= toUs) {
+          kept.Add(line);
+        }
         return std::string();
       });
   if (!read.error.empty()) return {{}, read.error};
   for (const PlacedNote& placed : read.notes) {
     const bool inDiscovery = discoveryEnd == 0 || placed.line < discoveryEnd;
+    discovery += inDiscovery ? 1 : 0;
     if (inDiscovery || (placed.note.atUs >= fromUs && placed.note.atUs <= toUs))
-      kept.push_back(placed.line);
+      kept.Add(placed.line);
   }
-  std::sort(kept.begin(), kept.end());
+  kept.Sort();
 
   files::OutputFile to = files::OutputFile::Create(out);
   if (!to.IsOpen()) return {{}, to.Problem()};
@@ -97,14 +117,11 @@ CutRecording CutRecordingFile(const std::string& path, std::int64_t fromUs, std:
   if (!to.PutInPlace()) return {{}, to.Problem()};
 
   // What was written is a recording the bank replays.
-  const LoadedRecording written = ReadRecordingFile(out);
+  const RecordingLines written = ReadRecordingFileLines(
+      out, [](const recording::Event&, std::uint32_t) { return std::string(); });
   if (!written.error.empty()) return {{}, written.error};
-  const auto discovery =
-      static_cast<std::size_t>(std::count_if(kept.begin() + 1, kept.end(), [&](std::uint32_t line) {
-        return discoveryEnd == 0 || line < discoveryEnd;
-      }));
   return {out + ": the header, " + Plural(discovery, "line", "lines") + " of the discovery and " +
-              std::to_string(kept.size() - 1 - discovery) + " of the calls and notes from " +
+              std::to_string(kept.Count() - 1 - discovery) + " of the calls and notes from " +
               Seconds(fromUs) + " to " + Seconds(toUs),
           {}};
 }

@@ -158,6 +158,14 @@ class Builder {
 
 }  // namespace
 
+bool IsDiscovery(const driver::Description& operation) {
+  namespace operations = driver::operations;
+  return operation.name == operations::GetNumCards::kName ||
+         operation.name == operations::QueryCardInfo::kName ||
+         operation.name == operations::WDGInit::kName ||
+         operation.name == operations::InPortB::kName;
+}
+
 bool IsRecordingLine(std::string_view firstLine) {
   const std::size_t start = firstLine.find_first_not_of(" \t\r");
   return start != std::string_view::npos && firstLine[start] == '{';
@@ -168,7 +176,7 @@ namespace {
 LoadedRecording Loaded(Builder& builder, RecordingLines lines) {
   if (!lines.error.empty()) return LoadedRecording{{}, std::move(lines.error)};
   Recording recording;
-  recording.started = std::move(lines.header.started);
+  recording.header = std::move(lines.header);
   recording.warnings = std::move(lines.warnings);
   recording.notes = std::move(lines.notes);
   return {builder.Finish(std::move(recording)), {}};
@@ -190,6 +198,8 @@ LoadedRecording ReadRecordingFile(const std::string& path, const ReadSoFar& read
 
 LoadedRecording ReadRecordingFile(files::InputFile& file, const std::string& path,
                                   const ReadSoFar& readSoFar) {
+  // The replay holds the whole recording: only what a 32-bit bank can hold of one.
+  if (file.Size() > kMostFileBytes) return {{}, TooLarge(path, file.Size())};
   try {
     Builder builder;
     return Loaded(builder, ReadRecordingFileLines(file, path, builder.Taker(), readSoFar));

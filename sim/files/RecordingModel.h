@@ -64,7 +64,7 @@ struct RecordedCard {
 };
 
 struct Recording {
-  std::string started;                // the header's wall-clock start, as written
+  RecordingHeader header;             // the machine it was made on, and its wall-clock start
   std::vector<Call> calls;            // every call but the waits, in the order they were made
   std::vector<RecordedCard> cards;    // one per card GetNumCards first answered
   bool portDriverMissing = false;     // a port read answered 0xAA55
@@ -78,6 +78,10 @@ struct LoadedRecording {
   Recording recording;
   std::string error;
 };
+
+// Whether an operation is one of the panel's discovery: GetNumCards, QueryCardInfo, WDGInit and
+// the port probe's InPortB.
+bool IsDiscovery(const driver::Description& operation);
 
 // Whether a file whose first line this is holds a recording rather than a scenario: a JSON
 // object, which no line of TOML starts with.

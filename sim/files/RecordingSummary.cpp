@@ -10,6 +10,8 @@
 #include "driver/DeviceKinds.h"
 #include "driver/Errors.h"
 #include "driver/Operations.h"
+#include "sim/files/HeaderWords.h"
+#include "sim/files/RecordingMarks.h"
 #include "sim/files/Words.h"
 
 namespace cardsim::replay {
@@ -93,6 +95,10 @@ std::vector<std::string> SummaryCounter::Lines(const std::string& path,
   }
   if (std::any_of(cardless_.begin(), cardless_.end(), [](std::size_t n) { return n > 0; }))
     lines.push_back("calls of no card: " + CallsOf(cardless_));
+  for (const Mark& mark : MarksOf(read.notes)) {
+    lines.push_back("mark " + std::to_string(mark.number) + " at " + Seconds(mark.atUs) +
+                    " (line " + std::to_string(mark.line) + "): " + Printable(mark.what));
+  }
   return lines;
 }
 
@@ -163,7 +169,9 @@ RecordingSummary SummarizeRecordingFile(const std::string& path) {
         return std::string();
       });
   if (!read.error.empty()) return {{}, read.error};
-  RecordingSummary summary{counter.Lines(path, read), {}};
+  RecordingSummary summary{HeaderLines(path, read.header), {}};
+  const std::vector<std::string> counted = counter.Lines(path, read);
+  summary.lines.insert(summary.lines.end(), counted.begin(), counted.end());
   summary.lines.insert(summary.lines.end(), read.warnings.begin(), read.warnings.end());
   return summary;
 }

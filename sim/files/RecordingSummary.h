@@ -1,8 +1,9 @@
 #pragma once
 
-// What a recording holds, for a person: per card its kind, its calls per operation, the
-// interrupts and change-of-state bytes its waits received and the errors its failed waits left;
-// the session's span; the recorder's notes. Read a piece at a time, so any length will do.
+// What a recording holds, for a person: the machine it was made on, per card its kind, its calls
+// per operation, the interrupts and change-of-state bytes its waits received and the errors its
+// failed waits left; the session's span; the recorder's notes. Read a piece at a time, so any
+// length will do.
 
 #include <array>
 #include <cstddef>

@@ -51,7 +51,7 @@ std::string CallWords(const recording::Event& event, std::optional<std::int32_t>
 
 }  // namespace
 
-void SessionReportMaker::AddMark(std::vector<Mark>& marks, std::size_t& leftOut, Mark mark) {
+void SessionReportMaker::AddMark(std::vector<AxisMark>& marks, std::size_t& leftOut, AxisMark mark) {
   if (marks.size() < kMostMarks) {
     marks.push_back(std::move(mark));
   } else {
@@ -76,7 +76,7 @@ void SessionReportMaker::Take(const recording::Event& event) {
   if (Is(event, operations::InPortB::kName)) TakePortRead(event);
   if (!card) {
     if (event.thread == *windowThread_ && !IsPanelsOwn(driver::IndexOf(*event.operation)))
-      AddMark(notes_, notesLeftOut_, {Mark::Kind::Call, event.callUs, call()});
+      AddMark(notes_, notesLeftOut_, {AxisMark::Kind::Call, event.callUs, call()});
     return;
   }
   CardState& state = CardOf(*card);
@@ -89,9 +89,9 @@ void SessionReportMaker::Take(const recording::Event& event) {
       state.runningFlagPort = base + driver::kWatchdogFlagOffset;
   }
   if (Is(event, operations::WDGPet::kName)) {
-    AddMark(report.marks, report.marksLeftOut, {Mark::Kind::Pet, event.callUs, call()});
+    AddMark(report.marks, report.marksLeftOut, {AxisMark::Kind::Pet, event.callUs, call()});
   } else if (event.thread == *windowThread_) {
-    AddMark(report.marks, report.marksLeftOut, {Mark::Kind::Call, event.callUs, call()});
+    AddMark(report.marks, report.marksLeftOut, {AxisMark::Kind::Call, event.callUs, call()});
   }
   if (event.operation->call == driver::Call::Waits) TakeWait(state, event, *card);
 }
@@ -103,11 +103,11 @@ void SessionReportMaker::TakeWait(CardState& card, const recording::Event& event
   const bool failed = event.result.integer == 0;
   ThreadState& thread = threads_[event.thread];
   if (event.thread != *windowThread_ && thread.ended)
-    AddMark(report.marks, report.marksLeftOut, {Mark::Kind::Call, event.callUs, call() + " begun"});
+    AddMark(report.marks, report.marksLeftOut, {AxisMark::Kind::Call, event.callUs, call() + " begun"});
   thread.ended = failed;
   if (failed) {
     AddMark(report.marks, report.marksLeftOut,
-            {Mark::Kind::FailedWait, event.returnUs,
+            {AxisMark::Kind::FailedWait, event.returnUs,
              call() + " failed: " + ErrorWords(event.lastError)});
   }
   // A refusal comes while the card's one wait is pending: that wait's gap is its own.
@@ -131,7 +131,7 @@ void SessionReportMaker::TakePortRead(const recording::Event& event) {
     const bool running = (event.result.integer & 1) != 0;
     if (card.seenRunning && !running) {
       AddMark(card.report.marks, card.report.marksLeftOut,
-              {Mark::Kind::TimeOut, event.returnUs, "the watchdog had timed out"});
+              {AxisMark::Kind::TimeOut, event.returnUs, "the watchdog had timed out"});
     }
     card.seenRunning = running;
   }
@@ -146,7 +146,7 @@ SessionReport SessionReportMaker::Finish(const std::string& path, const Recordin
   for (const PlacedNote& placed : read.notes) {
     endUs_ = std::max(endUs_, placed.note.atUs);
     AddMark(notes_, notesLeftOut_,
-            {Mark::Kind::Note, placed.note.atUs, Printable(placed.note.text)});
+            {AxisMark::Kind::Note, placed.note.atUs, Printable(placed.note.text)});
   }
   report.endUs = endUs_;
   for (auto& [index, card] : cards_) {
@@ -154,7 +154,7 @@ SessionReport SessionReportMaker::Finish(const std::string& path, const Recordin
     report.cards.push_back(std::move(card.report));
   }
   std::stable_sort(notes_.begin(), notes_.end(),
-                   [](const Mark& a, const Mark& b) { return a.atUs < b.atUs; });
+                   [](const AxisMark& a, const AxisMark& b) { return a.atUs < b.atUs; });
   report.notes = std::move(notes_);
   report.notesLeftOut = notesLeftOut_;
   return report;

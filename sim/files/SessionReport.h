@@ -23,7 +23,7 @@
 
 namespace cardsim::replay {
 
-struct Mark {
+struct AxisMark {
   enum class Kind { Call, FailedWait, Pet, TimeOut, Note };
   Kind kind = Kind::Call;
   std::int64_t atUs = 0;
@@ -36,7 +36,7 @@ struct CardReport {
   TimeBuckets interruptTimes{1'000'000};  // each interrupt at its wait's return, a second finest
   TimeBuckets rearmGaps{1};               // each gap at the next wait's call, valued as itself
   GapHistogram gaps;
-  std::vector<Mark> marks;  // in file order
+  std::vector<AxisMark> marks;  // in file order
   std::size_t marksLeftOut = 0;
 };
 
@@ -46,7 +46,7 @@ struct SessionReport {
   std::vector<std::string> summaryLines;  // as `cardctl summary` prints them
   std::int64_t endUs = 0;                 // the last return, or note
   std::vector<CardReport> cards;          // by card index
-  std::vector<Mark> notes;                // the recorder's, and the calls of no card
+  std::vector<AxisMark> notes;                // the recorder's, and the calls of no card
   std::size_t notesLeftOut = 0;
 };
 
@@ -72,13 +72,13 @@ class SessionReportMaker {
   CardState& CardOf(std::int32_t card);
   void TakeWait(CardState& card, const recording::Event& event, std::int32_t index);
   void TakePortRead(const recording::Event& event);
-  static void AddMark(std::vector<Mark>& marks, std::size_t& leftOut, Mark mark);
+  static void AddMark(std::vector<AxisMark>& marks, std::size_t& leftOut, AxisMark mark);
 
   SummaryCounter counter_;
   std::map<std::int32_t, CardState> cards_;
   std::unordered_map<std::uint32_t, ThreadState> threads_;
   std::optional<std::uint32_t> windowThread_;  // the first call's
-  std::vector<Mark> notes_;
+  std::vector<AxisMark> notes_;
   std::size_t notesLeftOut_ = 0;
   std::int64_t endUs_ = 0;
 };

@@ -573,7 +573,7 @@ std::vector<std::string> Replay::Describe(std::int64_t nowUs, bool final) const 
   char speed[32];
   std::snprintf(speed, sizeof speed, "%g", settings_.speed);
   std::vector<std::string> lines{
-      "replaying the recording started " + Printable(recording_->started) + ", " +
+      "replaying the recording started " + Printable(recording_->header.started) + ", " +
       (settings_.timing == ReplayTiming::Calls ? "each call as recorded" : "on the clock") +
       ", at speed " + speed + (settings_.loop ? ", looping" : "") + ", " + SinceStart(nowUs) +
       " in"};

@@ -41,8 +41,13 @@ TEST_P(CaptureTest, TheCallsLineHoldsItsArgumentsResultAndOutputs) {
   RecordedFile file;
   GetParam().call(file.Recording());
   const std::vector<std::string> lines = file.Lines();
-  ASSERT_EQ(lines.size(), 2U);
+  // A failed wait, the first of its error, is followed by the recorder's mark.
+  const bool marked = GetParam().line.find("lastError") != std::string::npos;
+  ASSERT_EQ(lines.size(), marked ? 3U : 2U);
   EXPECT_EQ(Masked(lines[1]), GetParam().line);
+  if (marked) {
+    EXPECT_TRUE(lines[2].starts_with(R"({"note":"mark 1: )")) << lines[2];
+  }
 }
 
 const Case kCases[] = {

@@ -150,6 +150,35 @@ TEST_F(RecordingTest, TheLimitEndsTheRecordingWithItsNoteAndTellsOnce) {
   EXPECT_EQ(told, std::vector<std::string>{"the file reached its limit of 1 MB"});
 }
 
+// The first failed wait of each error, but an abort's, is marked with a note after its line.
+TEST_F(RecordingTest, TheFirstWaitToFailWithEachErrorIsMarked) {
+  TestDisk disk;
+  {
+    const auto recording = Start(disk);
+    for (const std::uint32_t error : {995U, 31U, 31U, 995U, 1U, 31U, 87U}) {
+      recording::Event wait;
+      wait.operation = &driver::kDescription<ops::WaitForIRQ>;
+      wait.inputs[0].integer = 2;
+      wait.lastError = error;
+      recording->Add(wait);
+    }
+  }
+  std::vector<std::string> marks;
+  std::size_t waits = 0;
+  for (const std::string& line : disk.Lines()) {
+    waits += line.starts_with(R"({"op":"WaitForIRQ")") ? 1 : 0;
+    if (line.starts_with(R"({"note":"mark )"))
+      marks.push_back(line.substr(0, line.find(",\"at_us")));
+  }
+  EXPECT_EQ(waits, 7U);
+  EXPECT_EQ(marks, (std::vector<std::string>{
+                       R"({"note":"mark 1: the first wait to fail with error 31, of card 2")",
+                       R"({"note":"mark 2: the driver first refused a wait, of card 2, for a )"
+                       R"(request pending")",
+                       R"({"note":"mark 3: the first wait to fail with error 87, of card 2")"}));
+  EXPECT_TRUE(disk.Lines()[3].starts_with(R"({"note":"mark 1)")) << "right after its wait";
+}
+
 // The limit's last line, set to begin `before` bytes before where the recording stops and to be
 // `length` bytes long with its '\n'; one line follows it.
 struct LastLine {

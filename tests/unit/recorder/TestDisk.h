@@ -60,6 +60,10 @@ class TestDisk {
     const std::lock_guard lock(mutex_);
     return text_;
   }
+  std::size_t Size() const {
+    const std::lock_guard lock(mutex_);
+    return text_.size();
+  }
   std::vector<std::string> Lines() const {
     const std::string text = Text();
     std::vector<std::string> lines;

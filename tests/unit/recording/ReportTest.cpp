@@ -12,7 +12,7 @@
 
 namespace {
 
-using cardsim::replay::Mark;
+using cardsim::replay::AxisMark;
 using cardsim::replay::TimeBucket;
 using cardsim::replay::TimeBuckets;
 
@@ -99,13 +99,13 @@ TEST(SessionReportTest, GapsMarksAndNotesOfASession) {
   ASSERT_EQ(bins.size(), 3U);
   EXPECT_EQ(bins.back().topUs, 30'000);
   EXPECT_EQ(generic.rearmGaps.Filled().size(), 3U);
-  const std::vector<Mark> expectedMarks = {
-      {Mark::Kind::Call, 12'000, "QueryCardInfo(0)"},
-      {Mark::Kind::Call, 1'000'000, "WaitForIRQ(0) begun"},
-      {Mark::Kind::Call, 1'300'000, "WaitForIRQ(0) begun"},
-      {Mark::Kind::FailedWait, 1'300'000, "WaitForIRQ(0) failed: 1 (a request was pending)"},
-      {Mark::Kind::Call, 2'000'000, "AbortRequest(0)"},
-      {Mark::Kind::FailedWait, 2'000'000, "WaitForIRQ(0) failed: 995 (aborted)"},
+  const std::vector<AxisMark> expectedMarks = {
+      {AxisMark::Kind::Call, 12'000, "QueryCardInfo(0)"},
+      {AxisMark::Kind::Call, 1'000'000, "WaitForIRQ(0) begun"},
+      {AxisMark::Kind::Call, 1'300'000, "WaitForIRQ(0) begun"},
+      {AxisMark::Kind::FailedWait, 1'300'000, "WaitForIRQ(0) failed: 1 (a request was pending)"},
+      {AxisMark::Kind::Call, 2'000'000, "AbortRequest(0)"},
+      {AxisMark::Kind::FailedWait, 2'000'000, "WaitForIRQ(0) failed: 995 (aborted)"},
   };
   ASSERT_EQ(generic.marks.size(), expectedMarks.size());
   for (std::size_t i = 0; i < expectedMarks.size(); ++i) {
@@ -116,8 +116,8 @@ TEST(SessionReportTest, GapsMarksAndNotesOfASession) {
 
   const cardsim::replay::CardReport& watchdog = report.cards[1];
   std::vector<std::string> watchdogMarks;
-  for (const Mark& mark : watchdog.marks) {
-    if (mark.kind != Mark::Kind::Call)
+  for (const AxisMark& mark : watchdog.marks) {
+    if (mark.kind != AxisMark::Kind::Call)
       watchdogMarks.push_back(std::to_string(mark.atUs) + " " + mark.text);
   }
   EXPECT_EQ(watchdogMarks,
@@ -125,7 +125,7 @@ TEST(SessionReportTest, GapsMarksAndNotesOfASession) {
 
   ASSERT_EQ(report.notes.size(), 2U);
   EXPECT_EQ(report.notes[0].text, "GetNumCards()");
-  EXPECT_EQ(report.notes[1].kind, Mark::Kind::Note);
+  EXPECT_EQ(report.notes[1].kind, AxisMark::Kind::Note);
   EXPECT_EQ(report.notes[1].atUs, 2'500'000);
   EXPECT_EQ(report.summary.size(), 2U);
   EXPECT_EQ(report.summary[0].received, "3 interrupts");

@@ -12,6 +12,7 @@
 #include "driver/TALWDM.h"
 #include "sim/Bank.h"
 #include "sim/CardSimControl.h"
+#include "sim/files/HeaderWords.h"
 #include "sim/files/RecordingCut.h"
 #include "sim/files/RecordingModel.h"
 #include "sim/files/RecordingSummary.h"
@@ -63,6 +64,48 @@ std::vector<std::string> LinesOf(const std::string& path) {
   return lines;
 }
 
+// A library missing, one without a version and one of a recorder that wrote no versions are
+// each told apart.
+TEST(SummaryTest, TheHeaderSaysWhatMachineTheRecordingWasMadeOn) {
+  cardsim::replay::RecordingHeader header;
+  header.texts = {{"panel", "C:\\IrqPanel\\record\\IrqPanel.exe"},
+                  {"panelVersion", "1.4.0.0"},
+                  {"recorderVersion", "1.4.0.0"},
+                  {"windows", "6.1.7601"},
+                  {"TALWDM", "C:\\windows\\system32\\TALWDM.dll"},
+                  {"TALWDMVersion", "missing"},
+                  {"KEVRA32", "C:\\IrqPanel\\KEVRA32.dll"},
+                  {"KEVRA32Version", ""}};
+  EXPECT_EQ(cardsim::replay::HeaderLines("r", header),
+            (std::vector<std::string>{
+                "r: made by the panel C:\\IrqPanel\\record\\IrqPanel.exe (version 1.4.0.0) "
+                "through the recorder (version 1.4.0.0) on Windows 6.1.7601",
+                "r: TALWDM C:\\windows\\system32\\TALWDM.dll: no such file",
+                "r: KEVRA32 C:\\IrqPanel\\KEVRA32.dll, a file without a version"}));
+  header.texts[5].second = "3.1.0.7";
+  EXPECT_EQ(cardsim::replay::HeaderLines("r", header)[1],
+            "r: TALWDM C:\\windows\\system32\\TALWDM.dll, version 3.1.0.7");
+}
+
+TEST(SummaryTest, TheRecordersMarksAreListedWithTheirTimesAndLines) {
+  const TextFile file(
+      "marked.jsonl",
+      RecordingOf(
+          {CallLine("GetNumCards", 10, 11, R"("result":1)"),
+           CallLine("WaitForIRQ", 20, 30, R"("card":0,"result":0,"lastError":31)"),
+           R"({"note":"mark 1: the first wait to fail with error 31, of card 0","at_us":30100})",
+           R"({"note":"marked by hand","at_us":40000})",
+           R"({"note":"mark 2: kept in the box","at_us":52000})"}));
+  const cardsim::replay::RecordingSummary summary =
+      cardsim::replay::SummarizeRecordingFile(file.Path());
+  ASSERT_EQ(summary.error, "");
+  ASSERT_GE(summary.lines.size(), 2U);
+  EXPECT_EQ(std::vector<std::string>(summary.lines.end() - 2, summary.lines.end()),
+            (std::vector<std::string>{
+                "mark 1 at 0.030 s (line 4): the first wait to fail with error 31, of card 0",
+                "mark 2 at 0.052 s (line 6): kept in the box"}));
+}
+
 TEST(SummaryTest, PerCardItsKindCallsInterruptsBytesAndFailedWaits) {
   const TextFile file("session.jsonl", Session() + R"({"op":"WaitForIRQ","thr)");
   const cardsim::replay::RecordingSummary summary =
@@ -72,6 +115,11 @@ TEST(SummaryTest, PerCardItsKindCallsInterruptsBytesAndFailedWaits) {
   // Each line is one literal, split for width.
   // NOLINTBEGIN(bugprone-suspicious-missing-comma)
   const std::vector<std::string> expected = {
+      path +
+          ": made by the panel (path not recorded) (its version not recorded) through the "
+          "recorder (its version not recorded) on Windows (version not recorded)",
+      path + ": TALWDM C:\\windows\\system32\\TALWDM.dll, its version not recorded",
+      path + ": KEVRA32 C:\\windows\\system32\\KEVRA32.dll, its version not recorded",
       path +
           ": started 2026-12-21T04:10:00.123Z; 2.990 s from the first call to the last "
           "return (0.010 s to 3.000 s); 15 calls, 2 notes",

@@ -70,12 +70,13 @@ class BankFileTest : public ::testing::Test {
 };
 
 TEST_F(BankFileTest, AHostileFileIsOneLineNamingItAndItsProblem) {
-  // A problem of the file is the same whatever it is named as; one of a scenario's text comes
-  // when it is read as a scenario.
+  // A problem of the file is the same whatever it is named as; one of its text comes when it is
+  // read as what its first line says it is.
   struct Case {
     std::string path;
     std::string error;  // after the path
     bool ofTheFile = false;
+    FileKind kind = FileKind::Scenario;  // what it holds, when the problem is of its text
   };
   constexpr const char* kNotAFile =
       ": not a regular file; a scenario or a recording is a file, never a device, a folder or a "
@@ -92,16 +93,15 @@ TEST_F(BankFileTest, AHostileFileIsOneLineNamingItAndItsProblem) {
       // No writer ever comes.
       {Fifo("fifo.toml"), kNotAFile, true},
       {Sparse("large.jsonl", (std::uintmax_t{4} << 30) + 1),
-       ": the file is too large: 4294967297 bytes; a scenario or a recording holds at most 256 MiB",
-       true},
+       ": the file is too large: 4294967297 bytes; a scenario or a recording holds at most 256 "
+       "MiB"},
       {Sparse("line.toml", 300'000'000),
-       ": the file is too large: 300000000 bytes; a scenario or a recording holds at most 256 MiB",
-       true},
+       ": the file is too large: 300000000 bytes; a scenario or a recording holds at most 256 MiB"},
       {Write("long.toml", "# a\n" + std::string(cardsim::kMostLineBytes + 1, 'x') + "\n"),
-       ":2: the line is longer than 65536 bytes", true},
+       ":2: the line is longer than 65536 bytes"},
       {Write("long.jsonl", std::string(kRecording) + "{\"note\":\"" +
                                std::string(cardsim::kMostLineBytes, 'x') + "\"}\n"),
-       ":3: the line is longer than 65536 bytes", true},
+       ":3: the line is longer than 65536 bytes", false, FileKind::Recording},
       {Write("dotted.toml", dotted + " = 1\n"),
        ":1: a key or a table's name has more than 65 parts"},
       {Write("header.toml", "\n[" + dotted + "]\n"),
@@ -116,7 +116,7 @@ TEST_F(BankFileTest, AHostileFileIsOneLineNamingItAndItsProblem) {
     SCOPED_TRACE(each.path);
     const std::vector<FileKind> named = each.ofTheFile
                                             ? std::vector{FileKind::Scenario, FileKind::Recording}
-                                            : std::vector{FileKind::Scenario};
+                                            : std::vector{each.kind};
     for (const FileKind expected : named) {
       EXPECT_EQ(cardsim::LoadBankFile(each.path, expected).loaded.error, each.path + each.error);
     }

@@ -46,7 +46,7 @@ TEST(RecordingTest, EveryOperationTheRecorderWritesIsRead) {
   const cardsim::replay::LoadedRecording loaded = ParseRecording(kEveryOperation, "rec");
   ASSERT_EQ(loaded.error, "");
   const cardsim::replay::Recording& recording = loaded.recording;
-  EXPECT_EQ(recording.started, "2026-12-21T04:10:00.123Z");
+  EXPECT_EQ(recording.header.started, "2026-12-21T04:10:00.123Z");
   ASSERT_EQ(recording.cards.size(), 4U);
   EXPECT_EQ(recording.calls.size(), 15U) << "every call but the waits";
   EXPECT_EQ(recording.calls.front().Name(), "WDGInit") << "in the order they were made";

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "tests/support/Query.h"
 #include "tests/support/Waits.h"
 #include "tests/unit/sim/RecordingText.h"
+#include "tests/unit/sim/ReplayReport.h"
 
 namespace {
 
@@ -110,13 +110,7 @@ class ReplayTest : public ::testing::Test {
   // The verdict the bank leaves once the panel is gone.
   static std::vector<std::string> FinalDivergences() { return DivergencesOf(FinalReport()); }
   static std::vector<std::string> FinalReport() {
-    const TextFile report("report.txt", "");
-    setenv("CARDSIM_REPLAY_REPORT", report.Path().c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
-    cardsim::Bank::Get().WriteReplayReport();
-    unsetenv("CARDSIM_REPLAY_REPORT");  // NOLINT(concurrency-mt-unsafe)
-    std::ifstream file(report.Path());
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    const std::vector<std::string> lines = FinalReplayReport();
     EXPECT_FALSE(lines.empty()) << "no report written";
     return lines;
   }

@@ -178,11 +178,9 @@ TEST(HostileFileTest, ThePanelShowsNoCardsAndItsStandardErrorHoldsTheLine) {
   const HostileFiles files;
   for (const Hostile& each : files.Cases()) {
     for (const bool asRecording : {false, true}) {
-      // A scenario's own problems come only when it is read as one.
-      if (asRecording && each.path.ends_with(".toml") &&
-          each.problem.find("MiB") == std::string::npos &&
-          each.problem.find("longer") == std::string::npos)
-        continue;
+      // Each of these files is a scenario by its first line, and its problems come only when it
+      // is read as one; named as a recording, it is refused as a scenario.
+      if (asRecording && each.problem != kNotAFile) continue;
       SCOPED_TRACE(each.path + (asRecording ? " as CARDSIM_REPLAY" : " as CARDSIM_SCENARIO"));
       const PanelRun run =
           asRecording ? RunPanel(nullptr, each.path.c_str()) : RunPanel(each.path.c_str(), nullptr);
@@ -215,7 +213,14 @@ TEST(HostileFileTest, AFileOfTheOtherKindOrBothVariablesAreRefusedWithOneLine) {
   // cardctl: by what the file holds, or as the variables name it.
   Outcome checked = Cardctl("check " + recording.Path());
   EXPECT_EQ(checked.exitCode, 0U) << checked.err;
-  EXPECT_EQ(checked.out, recording.Path() +
+  // The header's machine first: this one's header names only the libraries' paths.
+  const std::string path = recording.Path();
+  EXPECT_EQ(checked.out, path +
+                             ": made by the panel (path not recorded) (its version not recorded) "
+                             "through the recorder (its version not recorded) on Windows "
+                             "(version not recorded)\n" +
+                             path + ": TALWDM T, its version not recorded\n" + path +
+                             ": KEVRA32 K, its version not recorded\n" + path +
                              ": a recording of 0 cards, 1 call of the window and 0 events of the "
                              "cards over 0.000 s, for CARDSIM_REPLAY\n");
   checked = Cardctl("check " + scenario.Path());

@@ -160,6 +160,48 @@ TEST_F(RecordingToolsTest, CheckSummaryAndCutOfARecordingOfTheWindowAndTheCutRep
   EXPECT_TRUE(panel.AwaitExit(kExitMs, exitCode));
 }
 
+// A wait that fails with 31 through the recorder is marked; the summary lists the mark and a cut
+// around it holds the failed wait.
+TEST_F(RecordingToolsTest, TheFirstWaitThatFailsIsMarkedListedAndCutAround) {
+  const TempFile failing(Unique(L"failing.toml"), std::string(kBank) + R"(
+[[card]]
+device_id = 0x1234
+base = 0x2C0
+name = "Failing"
+fail_wait_nth = 1
+fail_wait_error = 31
+)");
+  SetEnvironmentVariableW(L"CARDSIM_SCENARIO", Wide(failing.Path()).c_str());
+  SetEnvironmentVariableW(L"CARDREC_DRIVER_DIR", (ProgramFolder() + L"sim").c_str());
+  SetEnvironmentVariableW(L"CARDREC_FILE", Wide(recording_).c_str());
+  {
+    Program panel(L"record\\IrqPanel.exe", L"");
+    const ReplayedPanel window(panel.AwaitWindow("TALWDM Sample"));
+    ASSERT_TRUE(window.Shown());
+    window.Choose(2);
+    window.Click("Detect Generic IRQs");
+    window.AwaitLogEnd("Some error occurred in the driver. IRQ request aborted.\r\n\r\n");
+    window.Close();
+    DWORD exitCode = 0;
+    EXPECT_TRUE(panel.AwaitExit(kExitMs, exitCode));
+  }
+  const Outcome summary = Cardctl("summary \"" + recording_ + "\"");
+  EXPECT_EQ(summary.exitCode, 0U) << summary.err;
+  const std::size_t mark = summary.out.find("\nmark 1 at ");
+  ASSERT_NE(mark, std::string::npos) << summary.out;
+  EXPECT_NE(summary.out.find("): the first wait to fail with error 31, of card 2\n", mark),
+            std::string::npos)
+      << summary.out;
+
+  const Outcome cut = Cardctl("cut \"" + recording_ + "\" mark:1 -1s +1s \"" + cut_ + "\"");
+  ASSERT_EQ(cut.exitCode, 0U) << cut.err;
+  const std::string part = ReadText(cut_);
+  EXPECT_NE(part.find(R"("card":2,"result":0,"lastError":31})"), std::string::npos) << part;
+  EXPECT_NE(part.find(R"({"note":"mark 1: )"), std::string::npos) << part;
+  EXPECT_EQ(Cardctl("cut \"" + recording_ + "\" mark:2 -1s +1s \"" + cut_ + "\"").err,
+            recording_ + ": holds no mark 2 (cardctl summary lists its marks)\n");
+}
+
 // A 32-bit count must not overflow: 1431655766 groups are 4294967298 bytes, not 2.
 TEST_F(RecordingToolsTest, AnOverflowingGroupCountIsAProblemOfItsLine) {
   const TempFile file(Unique(L"groups.jsonl"),

@@ -95,9 +95,12 @@ TEST(ReplayCheckTest, CardctlChecksARecordingWithTheLineOfItsProblem) {
   const TempFile good(Unique(L"good.jsonl"), kRecording);
   const Outcome checked = Cardctl("check " + good.Path());
   EXPECT_EQ(checked.exitCode, 0U) << checked.err;
-  EXPECT_EQ(checked.out, good.Path() +
-                             ": a recording of 3 cards, 7 calls of the window and 2 events of the "
-                             "cards over 8.000 s, for CARDSIM_REPLAY\n");
+  // After the three lines of the header's machine.
+  EXPECT_TRUE(checked.out.ends_with("\n" + good.Path() +
+                                    ": a recording of 3 cards, 7 calls of the window and 2 events "
+                                    "of the cards over 8.000 s, for CARDSIM_REPLAY\n"))
+      << checked.out;
+  EXPECT_TRUE(checked.out.starts_with(good.Path() + ": made by the panel ")) << checked.out;
 
   const TempFile bad(Unique(L"bad.jsonl"),
                      std::string(kHeader) + R"({"op":"GetNumCards","thread":9,"call_us":10})");

@@ -1,0 +1,84 @@
+// A replay of a long recording, over several of the reader's pieces: its verdict counts every
+// recorded call.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "driver/TALWDM.h"
+#include "sim/Bank.h"
+#include "sim/CardSimControl.h"
+#include "tests/support/BankClock.h"
+#include "tests/unit/sim/RecordingText.h"
+#include "tests/unit/sim/ReplayReport.h"
+
+namespace {
+
+constexpr int kWatchdog = 0;
+// Over several of the reader's pieces.
+constexpr int kTemperatures = 150'000;
+
+std::string Discovery() {
+  return RecordingOf({CallLine("GetNumCards", 0.01, 0.012, R"("result":1)"),
+                      QueryLine(kWatchdog, 0x7B00, 0x300, "Watchdog")});
+}
+
+std::string Temperature(int k) {
+  return CallLine("WDGReadTemp", 1 + k * 0.01, 1 + k * 0.01,
+                  R"("card":0,"result":)" + std::to_string(k) + ".5");
+}
+
+TEST(LongReplayTest, EveryCallIsAnsweredAsRecordedAndEveryUnmadeOneCounted) {
+  // Every other reading of the temperature came with a status the panel no longer asks.
+  std::string text = Discovery();
+  for (int k = 0; k < kTemperatures; ++k) {
+    text += Temperature(k) + "\n";
+    if (k % 2 == 0) {
+      text +=
+          CallLine("WDGReadStatus", 1 + k * 0.01, 1 + k * 0.01, R"("card":0,"result":5)") + "\n";
+    }
+  }
+  const TextFile recording("long.jsonl", text);
+  ASSERT_EQ(cardsim::LoadScenarioText("replay = '" + recording.Path() + "'\n"), "");
+  const BankClock clock;
+  EXPECT_EQ(GetNumCards(), 1U);
+  int differing = 0;
+  for (int k = 0; k < kTemperatures; ++k) differing += WDGReadTemp(kWatchdog) != k + 0.5 ? 1 : 0;
+  EXPECT_EQ(differing, 0);
+
+  const std::vector<std::string> report = FinalReplayReport();
+  const auto count = std::find(report.begin(), report.end(), "75,001 divergences:");
+  ASSERT_NE(count, report.end()) << "the query and every status";
+  ASSERT_EQ(report.end() - count, 3);
+  EXPECT_EQ(*(count + 1),
+            "the panel did not ask QueryCardInfo(0) (line 3), which the recorded session asked at "
+            "0.000 s");
+  EXPECT_EQ(*(count + 2),
+            "card 0: 75,000 recorded WDGReadStatus(0) never asked, 0.001 s to 1.501 s, lines 5 to "
+            "225,002");
+}
+
+TEST(LongReplayTest, OnTheClockEveryEventFallsDueInItsTurn) {
+  std::string text = Discovery();
+  for (int k = 0; k < kTemperatures; ++k) {
+    text += CallLine("WaitForIRQ", k, k + 1, R"("card":0,"result":1)") + "\n";
+  }
+  const TextFile recording("clock.jsonl", text);
+  ASSERT_EQ(
+      cardsim::LoadScenarioText("replay = '" + recording.Path() + "'\nreplay_timing = 'clock'\n"),
+      "");
+  const BankClock clock;
+  clock.AdvanceTo(kTemperatures + 1);
+  // With no wait pending, each one was lost, in the order of the recording.
+  const std::vector<std::string> described = cardsim::DescribeReplay();
+  const auto count = std::find(described.begin(), described.end(), "150,000 divergences:");
+  ASSERT_NE(count, described.end());
+  ASSERT_GT(described.end() - count, 1);
+  EXPECT_EQ(*(count + 1),
+            "card 0: 150,000 interrupts not received: no wait was pending, 0.001 s to 150.000 s, "
+            "lines 4 to 150,003");
+}
+
+}  // namespace
