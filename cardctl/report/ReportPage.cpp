@@ -9,8 +9,8 @@
 
 namespace {
 
-using cardsim::replay::CardReport;
 using cardsim::replay::AxisMark;
+using cardsim::replay::CardReport;
 using cardsim::replay::SessionReport;
 
 std::string Html(std::string_view text) {

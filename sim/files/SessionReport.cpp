@@ -51,7 +51,8 @@ std::string CallWords(const recording::Event& event, std::optional<std::int32_t>
 
 }  // namespace
 
-void SessionReportMaker::AddMark(std::vector<AxisMark>& marks, std::size_t& leftOut, AxisMark mark) {
+void SessionReportMaker::AddMark(std::vector<AxisMark>& marks, std::size_t& leftOut,
+                                 AxisMark mark) {
   if (marks.size() < kMostMarks) {
     marks.push_back(std::move(mark));
   } else {
@@ -103,7 +104,8 @@ void SessionReportMaker::TakeWait(CardState& card, const recording::Event& event
   const bool failed = event.result.integer == 0;
   ThreadState& thread = threads_[event.thread];
   if (event.thread != *windowThread_ && thread.ended)
-    AddMark(report.marks, report.marksLeftOut, {AxisMark::Kind::Call, event.callUs, call() + " begun"});
+    AddMark(report.marks, report.marksLeftOut,
+            {AxisMark::Kind::Call, event.callUs, call() + " begun"});
   thread.ended = failed;
   if (failed) {
     AddMark(report.marks, report.marksLeftOut,

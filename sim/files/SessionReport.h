@@ -46,7 +46,7 @@ struct SessionReport {
   std::vector<std::string> summaryLines;  // as `cardctl summary` prints them
   std::int64_t endUs = 0;                 // the last return, or note
   std::vector<CardReport> cards;          // by card index
-  std::vector<AxisMark> notes;                // the recorder's, and the calls of no card
+  std::vector<AxisMark> notes;            // the recorder's, and the calls of no card
   std::size_t notesLeftOut = 0;
 };
 
