@@ -27,9 +27,9 @@ inline constexpr std::int64_t kFormatVersion = 1;
 // for a buffer of the longest kind below in hex beside the line's other fields.
 inline constexpr std::size_t kLongestLine = 65536;
 // The longest recording the bank replays, and so the largest limit the recorder takes: minutes of
-// a card that floods the panel with interrupts (about 1.7 MB a second), within what a 32-bit
-// process can hold while it replays one. cardctl's summary and cut read a recording of any length
-// as a stream; a longer session is kept as a ring of parts (recorder/Ring.h).
+// a card that floods the panel with interrupts (about 1 MB a second on our machines), within
+// what a 32-bit process can hold while it replays one. cardctl's summary and cut read a recording
+// of any length as a stream; a longer session is kept as a ring of parts (recorder/Ring.h).
 inline constexpr std::uint64_t kLongestRecording = std::uint64_t{256} << 20;
 // The longest note that ends a recording, its '\n' counted.
 inline constexpr std::size_t kLongestEndNote = 1024;
