@@ -16,6 +16,7 @@ scripts/test starts itself.
 usage: planted_outputs.py SOURCE_DIR BUILD_DIR
 """
 
+import atexit
 import grp
 import os
 import shutil
@@ -105,12 +106,20 @@ def main():
     if os.geteuid() != 0:
         print("skipped: planting as another account takes root here (runuser -u nobody)")
         sys.exit(SKIPPED)
+    # A clone in a folder closed to other accounts leaves the other account nowhere to plant.
+    if not readable_by_other(os.path.join(source, "README.md")):
+        print("skipped: nobody cannot reach %s, so it can plant nothing there" % source)
+        sys.exit(SKIPPED)
     wine = Wine(source, build, prefix="wineprefix")
     # One server for every run, held 5 s past its last program, started as wine-run starts it
     # (none is started where one runs).
     wine.run("driver_call.exe", on="sim")
-    subprocess.run(["wineserver", "-p5"], env=dict(os.environ, WINEPREFIX=wine.prefix), check=True,
+    server = dict(os.environ, WINEPREFIX=wine.prefix)
+    subprocess.run(["wineserver", "-p5"], env=server, check=True,
                    preexec_fn=lambda: os.umask(0o077))
+    # Ended with the test, however it ends: its programs' services would keep it, and with it
+    # the test's output, open.
+    atexit.register(subprocess.run, ["wineserver", "-k"], env=server, check=False)
     base = tempfile.mkdtemp(prefix="planted-", dir=os.path.abspath(build))
     os.chmod(base, 0o755)
     shared = os.path.join(base, "shared")
@@ -125,9 +134,7 @@ def main():
         f.write(recording_text(source))
     os.chmod(recording, 0o600)
 
-    # The probe of the other account's reading, true both ways.
-    if not readable_by_other(os.path.join(source, "README.md")):
-        fail("nobody cannot read README.md: the probe of its reading says nothing")
+    # The probe of the other account's reading, true both ways (README.md it reads, above).
     if readable_by_other(recording):
         fail("nobody reads a 0600 file in a 0700 folder: the probe of its reading says nothing")
 
