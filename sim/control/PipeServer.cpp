@@ -1,8 +1,10 @@
 // The control channel on Windows: CARDSIM_CONTROL=NAME opens the named pipe
 // \\.\pipe\cardsim-NAME, for the user who runs the program and no one else, on this machine
-// only. One thread takes the clients one after another and gives each a thread of its own, so
-// an irq that waits for a program's wait holds up no other client. They are the bank's threads
-// like its scheduler: the bank's DLL stays loaded, and none keeps the process from ending.
+// only. One thread takes the clients one after another and hands each to a server thread of its
+// own, so an irq that waits for a program's wait holds up no other client. The servers are made
+// once, when the channel opens: a thread made per client could lose its client when many came
+// and went quickly. They are the bank's threads like its scheduler: the bank's DLL stays loaded,
+// and none keeps the process from ending.
 //
 // Nothing a client does may end the process or stop the channel: it serves a few clients at
 // once and answers the next one with one error line; a client that sends nothing for a while,
@@ -16,9 +18,11 @@
 #include <sddl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -47,8 +51,6 @@ constexpr DWORD kStallMs = 5000;
 constexpr DWORD kRefusalTimeoutMs = 2000;
 // An answer's part: what the client must read within kStallMs for the rest to follow.
 constexpr std::size_t kPartBytes = 64 * 1024;
-
-std::atomic<int> clients{0};  // being served
 
 std::string Narrow(const std::wstring& text) { return {text.begin(), text.end()}; }
 
@@ -180,14 +182,41 @@ void Converse(Connection& client) {
   }
 }
 
-// A served client's thread, which owns it.
-void Serve(Connection* connection) {
-  {
-    const std::unique_ptr<Connection> client(connection);
-    Converse(*client);
+// The threads that serve clients, each one at a time. Kept for the process's life, as the
+// threads that wait on it are never joined.
+class Servers {
+ public:
+  // Gives `client` to an idle server; false, and `client` left as it is, when none is idle.
+  bool Hand(std::unique_ptr<Connection>& client) {
+    const std::lock_guard lock(mutex_);
+    if (idle_ == waiting_.size()) return false;
+    waiting_.push_back(std::move(client));
+    handed_.notify_one();
+    return true;
   }
-  clients.fetch_sub(1);
-}
+
+  // A server's life: the clients handed to it, one after another.
+  void Serve() {
+    for (;;) {
+      std::unique_ptr<Connection> client;
+      {
+        std::unique_lock lock(mutex_);
+        ++idle_;
+        handed_.wait(lock, [this] { return !waiting_.empty(); });
+        --idle_;
+        client = std::move(waiting_.front());
+        waiting_.pop_front();
+      }
+      Converse(*client);
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable handed_;
+  std::deque<std::unique_ptr<Connection>> waiting_;
+  std::size_t idle_ = 0;
+};
 
 // A client beyond those served: one error line, which stays for it to read once its end of the
 // pipe is closed.
@@ -209,21 +238,11 @@ bool StartThread(Work work, Arguments... arguments) {
   }
 }
 
-void Take(std::unique_ptr<Connection> client) {
-  if (clients.fetch_add(1) < kMaxClients && StartThread(Serve, client.get())) {
-    // The thread owns it now.
-    static_cast<void>(client.release());
-    return;
-  }
-  clients.fetch_sub(1);
-  Refuse(*client);
-}
-
 // Waits for each client on `pipe`, an instance not yet connected, and makes the next instance.
-void Listen(const std::wstring& name, HANDLE pipe, SECURITY_ATTRIBUTES security) {
+void Listen(const std::wstring& name, HANDLE pipe, SECURITY_ATTRIBUTES security, Servers* servers) {
   for (;;) {
     auto client = std::make_unique<Connection>(pipe);
-    if (client->Connect()) Take(std::move(client));
+    if (client->Connect() && !servers->Hand(client)) Refuse(*client);
     pipe = NewInstance(name, security, false);
     if (pipe == INVALID_HANDLE_VALUE) {
       ReportLine(Narrow(name) + ": the control channel stops: cannot make a pipe (error " +
@@ -264,7 +283,11 @@ void OpenControlChannel() {
     return;
   }
   KeepBankLoaded();
-  if (!StartThread(Listen, pipe, first, security)) {
+  auto* servers = new Servers;
+  // Fewer servers than asked for only serve fewer clients at once.
+  for (int server = 0; server < kMaxClients; ++server)
+    if (!StartThread([servers] { servers->Serve(); })) break;
+  if (!StartThread(Listen, pipe, first, security, servers)) {
     CloseHandle(first);
     ReportLine(variable + ": no control channel; no thread to listen on");
   }
