@@ -2,9 +2,8 @@
 
 #include <cstddef>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
+#include "threading/Detached.h"
 #include "threading/Mutex.h"
 #include "ui/HandOff.h"
 
@@ -51,13 +50,12 @@ Thread::~Thread() = default;
 void Thread::Start() {
   LiveWorkers& live = LiveWorkers::Instance();
   live.Enter();
-  try {
-    std::thread([this, &live] {
-      Execute();
-      delete this;
-      live.Leave();
-    }).detach();
-  } catch (const std::system_error&) {
+  const bool started = threading::StartDetached([this, &live] {
+    Execute();
+    delete this;
+    live.Leave();
+  });
+  if (!started) {
     // No thread to run it: the worker ends unrun, like one whose body returned at once.
     delete this;
     live.Leave();

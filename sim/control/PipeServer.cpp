@@ -2,9 +2,8 @@
 // \\.\pipe\cardsim-NAME, for the user who runs the program and no one else, on this machine
 // only. One thread takes the clients one after another and hands each to a server thread of its
 // own, so an irq that waits for a program's wait holds up no other client. The servers are made
-// once, when the channel opens: a thread made per client could lose its client when many came
-// and went quickly. They are the bank's threads like its scheduler: the bank's DLL stays loaded,
-// and none keeps the process from ending.
+// once, when the channel opens, so clients that come and go make no threads. They are the bank's
+// threads like its scheduler: the bank's DLL stays loaded, and none keeps the process from ending.
 //
 // Nothing a client does may end the process or stop the channel: it serves a few clients at
 // once and answers the next one with one error line; a client that sends nothing for a while,
@@ -24,8 +23,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,6 +31,7 @@
 #include "sim/control/Commands.h"
 #include "sim/control/Protocol.h"
 #include "sim/files/ReportLine.h"
+#include "threading/Detached.h"
 
 namespace cardsim {
 
@@ -227,17 +225,6 @@ void Refuse(Connection& client) {
                kRefusalTimeoutMs);
 }
 
-// Runs `work` on a thread of its own; false when the system has none to give.
-template <class Work, class... Arguments>
-bool StartThread(Work work, Arguments... arguments) {
-  try {
-    std::thread(work, std::move(arguments)...).detach();
-    return true;
-  } catch (const std::system_error&) {
-    return false;
-  }
-}
-
 // Waits for each client on `pipe`, an instance not yet connected, and makes the next instance.
 void Listen(const std::wstring& name, HANDLE pipe, SECURITY_ATTRIBUTES security, Servers* servers) {
   for (;;) {
@@ -286,8 +273,8 @@ void OpenControlChannel() {
   auto* servers = new Servers;
   // Fewer servers than asked for only serve fewer clients at once.
   for (int server = 0; server < kMaxClients; ++server)
-    if (!StartThread([servers] { servers->Serve(); })) break;
-  if (!StartThread(Listen, pipe, first, security, servers)) {
+    if (!threading::StartDetached([servers] { servers->Serve(); })) break;
+  if (!threading::StartDetached([=] { Listen(pipe, first, security, servers); })) {
     CloseHandle(first);
     ReportLine(variable + ": no control channel; no thread to listen on");
   }
