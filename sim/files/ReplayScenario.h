@@ -15,8 +15,9 @@ namespace cardsim {
 LoadedScenario ParseReplay(std::string_view text, std::string_view sourceName,
                            ReplaySettings settings);
 LoadedScenario ReadReplayFile(const std::string& path, ReplaySettings settings);
-// The same of a file opened as `path`, from where its reading is.
-LoadedScenario ReadReplayFile(files::InputFile& file, const std::string& path,
+// The same of a file opened as `path`, from where its reading is. Only a first part is read
+// before the replay starts, which reads the rest as it goes; a looping replay holds it whole.
+LoadedScenario ReadReplayFile(files::InputFile file, const std::string& path,
                               ReplaySettings settings);
 
 }  // namespace cardsim

@@ -60,6 +60,55 @@ TEST(LongReplayTest, EveryCallIsAnsweredAsRecordedAndEveryUnmadeOneCounted) {
             "225,002");
 }
 
+// The verdict reads the recording to its end: a recorded call the panel never made, far past
+// what the replay has read, is still one.
+TEST(LongReplayTest, TheCallsNeverMadeToTheRecordingsEndAreCounted) {
+  std::string text = Discovery();
+  for (int k = 0; k < kTemperatures; ++k) text += Temperature(k) + "\n";
+  const TextFile recording("unmade.jsonl", text);
+  ASSERT_EQ(cardsim::LoadScenarioText("replay = '" + recording.Path() + "'\n"), "");
+  const BankClock clock;
+  EXPECT_EQ(GetNumCards(), 1U);
+  for (int k = 0; k < 10; ++k) EXPECT_EQ(WDGReadTemp(kWatchdog), k + 0.5);
+  const std::vector<std::string> report = FinalReplayReport();
+  const auto count = std::find(report.begin(), report.end(), "149,991 divergences:");
+  ASSERT_NE(count, report.end());
+  ASSERT_EQ(report.end() - count, 3);
+  EXPECT_EQ(*(count + 2),
+            "card 0: 149,990 recorded WDGReadTemp(0) never asked, 0.001 s to 1.501 s, lines 14 to "
+            "150,003");
+}
+
+// A replay holds a bounded window of its recording: the calls the panel falls far behind on are
+// passed as they are read, each a divergence, and counted all the same.
+TEST(LongReplayTest, CallsFarBehindThePanelArePassedAndCounted) {
+  constexpr int kMany = 300'000;
+  std::string text = Discovery();
+  for (int k = 0; k < kMany; ++k) {
+    text += Temperature(k) + "\n";
+    text += CallLine("WDGReadStatus", 1 + k * 0.01, 1 + k * 0.01, R"("card":0,"result":5)") + "\n";
+  }
+  const TextFile recording("behind.jsonl", text);
+  ASSERT_EQ(cardsim::LoadScenarioText("replay = '" + recording.Path() + "'\n"), "");
+  const BankClock clock;
+  EXPECT_EQ(GetNumCards(), 1U);
+  int differing = 0;
+  for (int k = 0; k < kMany; ++k) differing += WDGReadTemp(kWatchdog) != k + 0.5 ? 1 : 0;
+  EXPECT_EQ(differing, 0);
+  const std::vector<std::string> described = cardsim::DescribeReplay();
+  EXPECT_EQ(std::find(described.begin(), described.end(), "no divergence so far"), described.end());
+  EXPECT_TRUE(std::any_of(described.begin(), described.end(), [](const std::string& line) {
+    return line.find("recorded WDGReadStatus(0) never asked") != std::string::npos;
+  })) << "passed before the panel is gone";
+
+  const std::vector<std::string> report = FinalReplayReport();
+  const auto count = std::find(report.begin(), report.end(), "300,001 divergences:");
+  ASSERT_NE(count, report.end());
+  ASSERT_EQ(report.end() - count, 3);
+  EXPECT_EQ((count + 2)->rfind("card 0: 300,000 recorded WDGReadStatus(0) never asked, ", 0), 0U)
+      << *(count + 2);
+}
+
 TEST(LongReplayTest, OnTheClockEveryEventFallsDueInItsTurn) {
   std::string text = Discovery();
   for (int k = 0; k < kTemperatures; ++k) {
