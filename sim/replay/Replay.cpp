@@ -18,8 +18,8 @@ namespace {
 
 // A long replay that keeps diverging shows its first kinds of divergence and counts the rest.
 constexpr std::size_t kMostDivergences = 100;
-// The recorded calls a replay holds at most, some tens of MiB: the panel's calls more than
-// this many behind the reading are passed.
+// The recorded calls a replay holds at most, some tens of MiB; a recorded call this many lines
+// behind the last one the panel made is passed.
 constexpr std::size_t kMostHeld = std::size_t{1} << 18;
 // How far past a wait's return the recording is read for its cause: the window's calls return
 // within it.
@@ -205,15 +205,34 @@ bool Replay::ReadOn() {
     if (!lines.error.empty()) warnings_.push_back(lines.error);
     rest_.reset();
   }
-  PassOldest();
+  PassFarBehind();
+  // On the clock, and for the verdict, the reading goes on whatever the panel asks.
+  if (settings_.timing == ReplayTiming::Clock || ending_) PassOldest();
   LetGoOfCauses();
   return going;
 }
 
 template <class Enough>
 void Replay::ReadOnUntil(const Enough& enough) {
-  const std::size_t from = held_ + passedCount_;
-  while (!enough() && held_ + passedCount_ - from < kMostHeld && ReadOn()) {
+  // A full window is read on no further: a call asked beyond it is one the recording does not
+  // hold so near.
+  while (!enough() && held_ < kMostHeld && ReadOn()) {
+  }
+}
+
+void Replay::PassFarBehind() {
+  if (settings_.loop) return;
+  for (auto& [key, queue] : queues_) {
+    bool passed = false;
+    for (const Call* call = queue.At(queue.next);
+         call != nullptr && std::uint64_t{call->line} + kMostHeld < answeredLine_;
+         call = queue.At(queue.next)) {
+      AddUnmade(queue, *call, passed_);
+      ++queue.next;
+      ++queue.passed;
+      passed = true;
+    }
+    if (passed) LetGo(queue);
   }
 }
 
@@ -239,7 +258,6 @@ void Replay::PassOldest() {
       AddUnmade(*oldest, *call, passed_);
       ++oldest->next;
       ++oldest->passed;
-      ++passedCount_;
       --excess;
     }
     LetGo(*oldest);
@@ -291,6 +309,7 @@ const Call* Replay::Take(Queue& queue, std::int64_t nowUs) {
   }
   if (recorded == nullptr) return nullptr;
   queue.made = {recorded->result, recorded->written};
+  answeredLine_ = std::max<std::uint64_t>(answeredLine_, recorded->line);
   const auto cause = causeOfLine_.find(recorded->line);
   if (cause != causeOfLine_.end() && !cause->second->madeUs) {
     cause->second->madeUs = nowUs;
@@ -697,6 +716,7 @@ std::string Replay::CardLine(std::int64_t card, std::int64_t nowUs) const {
 std::vector<std::string> Replay::Describe(std::int64_t nowUs, bool final) {
   // Every recorded call the panel did not make is in the verdict, to the recording's end.
   if (final) {
+    ending_ = true;
     while (ReadOn()) {
     }
   }

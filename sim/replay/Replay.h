@@ -10,8 +10,8 @@
 // The recording is read as the replay goes, a piece at a time, and a recorded call is let go
 // once it is answered, so the replay holds a window of the recording, whatever its length: a
 // queue is read on when the panel's call finds it empty (calls timing) or when the bank's time
-// reaches the part read (clock timing). The recorded calls the panel falls too far behind on are
-// passed, each a divergence, so that the window stays within its bound.
+// reaches the part read (clock timing). The recorded calls the panel falls too far behind on
+// are passed, each a divergence, so that the window stays within its bound.
 // Not thread-safe: the bank's mutex guards it.
 
 #include <cstddef>
@@ -135,6 +135,8 @@ class Replay {
   // Reads on until `enough` holds, the recording ends, or a window's worth has been read.
   template <class Enough>
   void ReadOnUntil(const Enough& enough);
+  // Passes the unasked recorded calls far behind the last one the panel made.
+  void PassFarBehind();
   // Passes the oldest unasked recorded calls while the window holds more than its bound.
   void PassOldest();
   // Lets go of the queue's calls that are answered and needed no more.
@@ -179,9 +181,10 @@ class Replay {
   std::int64_t startUs_;
   std::int64_t lengthUs_;  // of what is read
   std::map<Key, Queue> queues_;
-  std::size_t held_ = 0;  // recorded calls held, over every queue
-  std::size_t passedCount_ = 0;
-  std::vector<std::uint32_t> bases_;                 // per card, from its recorded query
+  std::size_t held_ = 0;              // recorded calls held, over every queue
+  std::uint64_t answeredLine_ = 0;    // the latest line of a recorded call the panel made
+  bool ending_ = false;               // the panel is gone: the rest is read for the verdict
+  std::vector<std::uint32_t> bases_;  // per card, from its recorded query
   std::vector<std::optional<PendingWait>> pending_;  // per card, calls timing
   std::vector<Timeline> timelines_;                  // per card, clock timing
   // The causes, and the thread that made each one's last call and whether it ended a worker.

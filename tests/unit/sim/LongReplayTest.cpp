@@ -109,6 +109,27 @@ TEST(LongReplayTest, CallsFarBehindThePanelArePassedAndCounted) {
       << *(count + 2);
 }
 
+// The panel's own timer pets past the recorded pets as long as the person takes, which is no
+// divergence: the replay reads on for them no further than its window, and passes nothing the
+// panel has still to ask.
+TEST(LongReplayTest, PetsBeyondTheRecordedPassNoCallStillToCome) {
+  constexpr int kMany = 400'000;
+  std::string text = Discovery();
+  text += CallLine("WDGPet", 0.5, 0.5, R"("card":0,"result":1)") + "\n";
+  for (int k = 0; k < kMany; ++k) text += Temperature(k) + "\n";
+  const TextFile recording("pets.jsonl", text);
+  ASSERT_EQ(cardsim::LoadScenarioText("replay = '" + recording.Path() + "'\n"), "");
+  const BankClock clock;
+  EXPECT_EQ(GetNumCards(), 1U);
+  for (int pet = 0; pet < 1000; ++pet) WDGPet(kWatchdog);
+  int differing = 0;
+  for (int k = 0; k < kMany; ++k) differing += WDGReadTemp(kWatchdog) != k + 0.5 ? 1 : 0;
+  EXPECT_EQ(differing, 0);
+  const std::vector<std::string> report = FinalReplayReport();
+  EXPECT_NE(std::find(report.begin(), report.end(), "1 divergence:"), report.end())
+      << "the query alone";
+}
+
 TEST(LongReplayTest, OnTheClockEveryEventFallsDueInItsTurn) {
   std::string text = Discovery();
   for (int k = 0; k < kTemperatures; ++k) {
