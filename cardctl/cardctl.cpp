@@ -35,6 +35,7 @@
 #include "sim/files/HeaderWords.h"
 #include "sim/files/RecordingModel.h"
 #include "sim/files/RecordingTally.h"
+#include "sim/files/ReplayScenario.h"
 #include "sim/files/Scenario.h"
 #include "sim/files/Words.h"
 
@@ -76,7 +77,7 @@ int Report(const std::string& path, const cardsim::LoadedFile& file) {
   std::optional<cardsim::replay::RecordingTally> tally;
   if (recording) {
     // Read to its end, as the replay would: a mistake anywhere in it is found.
-    tally = cardsim::replay::TallyRecording(*recording);
+    tally = cardsim::replay::TallyRecording(*recording, cardsim::ReadingTold(path));
     if (!tally->error.empty()) {
       Print(Stream::Error, tally->error);
       return kRefused;

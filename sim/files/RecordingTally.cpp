@@ -6,7 +6,7 @@
 
 namespace cardsim::replay {
 
-RecordingTally TallyRecording(const Recording& recording) {
+RecordingTally TallyRecording(const Recording& recording, const ReadSoFar& readSoFar) {
   RecordingTally tally;
   tally.cards = recording.cards.size();
   tally.calls = recording.calls.size();
@@ -28,6 +28,7 @@ RecordingTally TallyRecording(const Recording& recording) {
     return std::string();
   };
   while (rest.ReadOn(count)) {
+    if (readSoFar) readSoFar(rest.BytesRead(), rest.Size());
   }
   const RecordingLines& lines = rest.Lines();
   tally.warnings = lines.warnings;

@@ -22,7 +22,7 @@ struct RecordingTally {
   std::string error;  // "name:LINE: problem" of a line past the first part
 };
 
-// Reads the rest of `recording` through, which is then read.
-RecordingTally TallyRecording(const Recording& recording);
+// Reads the rest of `recording` through, which is then read, telling how far after each piece.
+RecordingTally TallyRecording(const Recording& recording, const ReadSoFar& readSoFar = {});
 
 }  // namespace cardsim::replay

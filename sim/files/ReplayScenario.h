@@ -8,9 +8,14 @@
 #include <string_view>
 
 #include "files/InputFile.h"
+#include "sim/files/RecordingReader.h"
 #include "sim/files/Scenario.h"
 
 namespace cardsim {
+
+// A long reading of `path` says how far it is, once a second, on standard error and to a
+// debugger.
+replay::ReadSoFar ReadingTold(const std::string& path);
 
 LoadedScenario ParseReplay(std::string_view text, std::string_view sourceName,
                            ReplaySettings settings);
