@@ -447,16 +447,17 @@ void Replay::Pending(std::int32_t card, const Call& recorded, const void* wait,
                      std::int64_t nowUs) {
   const auto index = static_cast<std::size_t>(card);
   if (index >= pending_.size()) return;
-  PendingWait pending{&recorded, wait, nowUs, std::nullopt, nullptr};
-  if (!IsAborted(recorded)) {
-    const Cause* cause = CauseOf(recorded);
-    if (cause != nullptr && !cause->madeUs) {
-      pending.awaiting = cause;
-    } else {
-      pending.dueUs = DueUs(recorded, nowUs, cause);
-    }
+  // Pending before its cause is looked for: the reading on that it may take lets go of no call
+  // and no cause a pending wait holds.
+  std::optional<PendingWait>& pending = pending_[index];
+  pending = PendingWait{&recorded, wait, nowUs, std::nullopt, nullptr};
+  if (IsAborted(recorded)) return;
+  const Cause* cause = CauseOf(recorded);
+  if (cause != nullptr && !cause->madeUs) {
+    pending->awaiting = cause;
+  } else {
+    pending->dueUs = DueUs(recorded, nowUs, cause);
   }
-  pending_[index] = pending;
 }
 
 void Replay::Ended(std::int32_t card, const void* wait) {

@@ -132,7 +132,7 @@ class Replay {
   // Reads one more piece of the recording, and keeps the window within its bound; false once
   // the recording has ended.
   bool ReadOn();
-  // Reads on until `enough` holds, the recording ends, or a window's worth has been read.
+  // Reads on until `enough` holds, the recording ends, or the window is full.
   template <class Enough>
   void ReadOnUntil(const Enough& enough);
   // Passes the unasked recorded calls far behind the last one the panel made.
