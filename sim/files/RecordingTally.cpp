@@ -16,7 +16,7 @@ RecordingTally TallyRecording(const Recording& recording, const ReadSoFar& readS
   tally.notes = recording.notes;
   if (!recording.rest) return tally;
   RecordingRest& rest = *recording.rest;
-  const auto count = [&](Call call) {
+  const auto count = [&](const Call& call) {
     tally.lengthUs = std::max(tally.lengthUs, call.returnUs);
     if (!call.IsWait()) {
       ++tally.calls;
