@@ -30,6 +30,17 @@ std::string Temperature(int k) {
                   R"("card":0,"result":)" + std::to_string(k) + ".5");
 }
 
+std::string Status(int k) {
+  return CallLine("WDGReadStatus", 1 + k * 0.01, 1 + k * 0.01, R"("card":0,"result":5)");
+}
+
+// The panel's readings of the first `count` temperatures: how many differ from the recorded.
+int DifferingTemperatures(int count) {
+  int differing = 0;
+  for (int k = 0; k < count; ++k) differing += WDGReadTemp(kWatchdog) != k + 0.5 ? 1 : 0;
+  return differing;
+}
+
 TEST(LongReplayTest, EveryCallIsAnsweredAsRecordedAndEveryUnmadeOneCounted) {
   // Every other reading of the temperature came with a status the panel no longer asks.
   std::string text = Discovery();
@@ -69,7 +80,7 @@ TEST(LongReplayTest, TheCallsNeverMadeToTheRecordingsEndAreCounted) {
   ASSERT_EQ(cardsim::LoadScenarioText("replay = '" + recording.Path() + "'\n"), "");
   const BankClock clock;
   EXPECT_EQ(GetNumCards(), 1U);
-  for (int k = 0; k < 10; ++k) EXPECT_EQ(WDGReadTemp(kWatchdog), k + 0.5);
+  EXPECT_EQ(DifferingTemperatures(10), 0);
   const std::vector<std::string> report = FinalReplayReport();
   const auto count = std::find(report.begin(), report.end(), "149,991 divergences:");
   ASSERT_NE(count, report.end());
@@ -84,17 +95,12 @@ TEST(LongReplayTest, TheCallsNeverMadeToTheRecordingsEndAreCounted) {
 TEST(LongReplayTest, CallsFarBehindThePanelArePassedAndCounted) {
   constexpr int kMany = 300'000;
   std::string text = Discovery();
-  for (int k = 0; k < kMany; ++k) {
-    text += Temperature(k) + "\n";
-    text += CallLine("WDGReadStatus", 1 + k * 0.01, 1 + k * 0.01, R"("card":0,"result":5)") + "\n";
-  }
+  for (int k = 0; k < kMany; ++k) text += Temperature(k) + "\n" + Status(k) + "\n";
   const TextFile recording("behind.jsonl", text);
   ASSERT_EQ(cardsim::LoadScenarioText("replay = '" + recording.Path() + "'\n"), "");
   const BankClock clock;
   EXPECT_EQ(GetNumCards(), 1U);
-  int differing = 0;
-  for (int k = 0; k < kMany; ++k) differing += WDGReadTemp(kWatchdog) != k + 0.5 ? 1 : 0;
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(DifferingTemperatures(kMany), 0);
   const std::vector<std::string> described = cardsim::DescribeReplay();
   EXPECT_EQ(std::find(described.begin(), described.end(), "no divergence so far"), described.end());
   EXPECT_TRUE(std::any_of(described.begin(), described.end(), [](const std::string& line) {
@@ -122,9 +128,7 @@ TEST(LongReplayTest, PetsBeyondTheRecordedPassNoCallStillToCome) {
   const BankClock clock;
   EXPECT_EQ(GetNumCards(), 1U);
   for (int pet = 0; pet < 1000; ++pet) WDGPet(kWatchdog);
-  int differing = 0;
-  for (int k = 0; k < kMany; ++k) differing += WDGReadTemp(kWatchdog) != k + 0.5 ? 1 : 0;
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(DifferingTemperatures(kMany), 0);
   const std::vector<std::string> report = FinalReplayReport();
   EXPECT_NE(std::find(report.begin(), report.end(), "1 divergence:"), report.end())
       << "the query alone";
