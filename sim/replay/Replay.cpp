@@ -202,7 +202,7 @@ bool Replay::ReadOn() {
     // Every warning of the reading, the first part's too; a problem ends the recording there.
     const RecordingLines& lines = rest_->Lines();
     warnings_ = lines.warnings;
-    if (!lines.error.empty()) warnings_.push_back(lines.error);
+    readProblem_ = lines.error;
     rest_.reset();
   }
   PassFarBehind();
@@ -743,6 +743,12 @@ std::vector<std::string> Replay::Describe(std::int64_t nowUs, bool final) {
   Divergences divergences = divergences_;
   divergences.Append(passed_);
   if (final) divergences.Append(Unmade());
+  // A recording that could not be read to its end holds no verdict past its problem.
+  if (!readProblem_.empty()) lines.push_back(readProblem_);
+  if (divergences.Count() == 0 && !readProblem_.empty()) {
+    lines.emplace_back("the recording could not be read on: no divergence up to that line");
+    return lines;
+  }
   if (divergences.Count() == 0) {
     lines.emplace_back(final || (answered >= held && !rest_) || settings_.loop
                            ? std::string("no divergence")

@@ -177,6 +177,7 @@ class Replay {
   ReplaySettings settings_;
   std::string started_;  // the recording's wall-clock start
   std::vector<std::string> warnings_;
+  std::string readProblem_;              // "name:LINE: problem" of a line past the first part
   std::shared_ptr<RecordingRest> rest_;  // the recording still to read; none once all is read
   std::int64_t startUs_;
   std::int64_t lengthUs_;  // of what is read

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,28 @@ TEST(LongReplayTest, PetsBeyondTheRecordedPassNoCallStillToCome) {
   const std::vector<std::string> report = FinalReplayReport();
   EXPECT_NE(std::find(report.begin(), report.end(), "1 divergence:"), report.end())
       << "the query alone";
+}
+
+// A line past the first part that cannot be read ends the recording there: the verdict names it
+// and says no "no divergence", which cardctl replay would take for a pass.
+TEST(LongReplayTest, ALineThatCannotBeReadFarIntoTheRecordingEndsItsVerdict) {
+  std::string text = Discovery();
+  for (int k = 0; k < kTemperatures; ++k) text += Temperature(k) + "\n";
+  const TextFile recording("broken.jsonl", text + "{\n" + Temperature(kTemperatures) + "\n");
+  ASSERT_EQ(cardsim::LoadScenarioText("replay = '" + recording.Path() + "'\n"), "");
+  const BankClock clock;
+  EXPECT_EQ(GetNumCards(), 1U);
+  std::uint32_t deviceId = 0;
+  std::uint32_t base = 0;
+  char name[64];
+  std::uint32_t nameSize = sizeof name;
+  EXPECT_NE(QueryCardInfo(kWatchdog, &deviceId, &base, &nameSize, name), 0U);
+  EXPECT_EQ(DifferingTemperatures(kTemperatures), 0);
+  const std::vector<std::string> report = FinalReplayReport();
+  ASSERT_GE(report.size(), 2U);
+  EXPECT_EQ(report[report.size() - 2],
+            recording.Path() + ":" + std::to_string(kTemperatures + 4) + ": not a JSON object");
+  EXPECT_EQ(report.back(), "the recording could not be read on: no divergence up to that line");
 }
 
 TEST(LongReplayTest, OnTheClockEveryEventFallsDueInItsTurn) {
