@@ -1,10 +1,10 @@
 // A timed run: a recording written through the recorder until its default limit by a storming
 // card's waits, then read as `cardctl check FILE` reads it and as the bank loads the file
-// CARDSIM_REPLAY names. Both must take it, with the recorder's note as its last line, and the
-// file must be within the limit. Prints each step's time, then one line a goal: the file's size
-// against the limit, and each reader's last line against the file's; exits 1 when any is missed.
-// Natively some five seconds and a gigabyte of memory, too much for the tests, which reach a limit
-// of 1 MB instead.
+// CARDSIM_REPLAY names and reads on. Both must take it, with the recorder's note as its last line,
+// and the file must be within the limit. Prints each step's time, then one line a goal: the file's
+// size against the limit, and each reader's last line against the file's; exits 1 when any is
+// missed. Natively some five seconds and 256 MB of disk, too much for the tests, which reach a
+// limit of 1 MB instead.
 
 #include <fcntl.h>
 
@@ -30,6 +30,7 @@
 #include "recorder/SystemFile.h"
 #include "sim/files/BankFile.h"
 #include "sim/files/RecordingModel.h"
+#include "sim/files/RecordingTally.h"
 
 namespace {
 
@@ -65,18 +66,21 @@ std::uint32_t LinesOf(const std::string& path) {
   return lines;
 }
 
-// Whether `load` takes the file, with the recorder's note on its last line.
+// Whether `load` takes the file, with the recorder's note on its last line: the file read on to
+// its end, as a replay reads it as it goes.
 template <class Load>
 bool Read(const char* how, const Load& load, std::uint32_t lines) {
   const auto start = Clock::now();
   const cardsim::LoadedFile file = load();
-  const double seconds = SecondsSince(start);
   const auto& recorded = file.loaded.scenario.replay.recording;
-  if (!file.loaded.error.empty() || !recorded || recorded->notes.empty()) {
-    std::printf("%-6s refused it: %s\n", how, file.loaded.error.c_str());
+  const cardsim::replay::RecordingTally tally =
+      recorded ? cardsim::replay::TallyRecording(*recorded) : cardsim::replay::RecordingTally{};
+  const double seconds = SecondsSince(start);
+  if (!file.loaded.error.empty() || !recorded || !tally.error.empty() || tally.notes.empty()) {
+    std::printf("%-6s refused it: %s%s\n", how, file.loaded.error.c_str(), tally.error.c_str());
     return false;
   }
-  const cardsim::replay::PlacedNote& last = recorded->notes.back();
+  const cardsim::replay::PlacedNote& last = tally.notes.back();
   std::printf("%s read it in %.3f s, the note on line %u: %s\n", how, seconds, last.line,
               last.note.text.c_str());
   return bench::PrintGoal({std::string(how) + ", the recorder's note as the last line read",

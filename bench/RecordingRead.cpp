@@ -1,12 +1,13 @@
 // A timed run: how fast a long recording is read, and with how much memory. It writes
 // recordings of a flood (three cards' waits, one of change of state, and a port read now and
-// then) of three sizes in a folder of its own, then runs itself again, once a measurement, so
-// that each peak is the reading's alone: `cardctl check FILE`'s load, the replay's, as the bank
-// loads the file CARDSIM_REPLAY names, `cardctl summary FILE`'s reading a piece at a time, and
-// the floor, the same file read and its lines counted.
-// Prints each measurement, then for each size and reading the median of its runs against the
-// floor's and the goals: the speed, and the peak memory against the file's size. Natively and
-// under Wine, about a minute.
+// then) of three sizes in a folder of its own (with --beyond-4gib, a fourth of 4.5 GB, once,
+// then removed), then runs itself again, once a measurement, so that each peak is the reading's
+// alone: `cardctl check FILE`'s reading of the whole file (the reading a replay does as it goes),
+// the bank's load of the file CARDSIM_REPLAY names (its first part, before the panel's window
+// comes), `cardctl summary FILE`'s reading, and the floor, the same file read and its lines
+// counted. Prints each measurement, then for each size and reading the median of its runs
+// against the floor's and the goals: the speed (for the load, the time to the window), and the
+// peak memory, bounded whatever the file's size. Natively and under Wine, about a minute.
 
 #include <algorithm>
 #include <chrono>
@@ -20,11 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "bench/GoalDigits.h"
+#include "bench/GoalLine.h"
 #include "bench/Median.h"
 #include "bench/PrivateFolder.h"
 #include "sim/files/BankFile.h"
 #include "sim/files/RecordingSummary.h"
+#include "sim/files/RecordingTally.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -37,6 +39,7 @@
 namespace {
 
 constexpr std::uintmax_t kFileSizes[] = {50'000'000, 100'000'000, 200'000'000};
+constexpr std::uintmax_t kBeyond4GiB = 4'500'000'000;
 constexpr int kRuns = 3;
 constexpr const char* kReadings[] = {"floor", "check", "load", "summary"};
 #ifdef _WIN32
@@ -44,7 +47,12 @@ constexpr double kSpeedGoalMBs = 150;
 #else
 constexpr double kSpeedGoalMBs = 300;
 #endif
-constexpr double kPeakGoalOfFile = 1.2;
+// The reading's own memory, whatever the file's size: the first part a replay starts with, 16 to
+// 20 MB, and room for it to grow by half.
+constexpr double kPeakGoalMB = 24;
+// The panel's window starts within this of its start, and no later with a longer recording.
+constexpr double kStartGoalSeconds = 2;
+constexpr double kStartGrowth = 1.5;
 
 // The process's peak memory so far, in bytes: its resident set's on Linux, its working set's on
 // Windows.
@@ -123,7 +131,10 @@ int Measure(const std::string& what, const std::string& path, const std::string&
   if (what == "floor") {
     problem = CountLines(path);
   } else if (what == "check") {
-    problem = cardsim::LoadBankFile(path, std::nullopt).loaded.error;
+    const cardsim::LoadedFile file = cardsim::LoadBankFile(path, std::nullopt);
+    problem = file.loaded.error;
+    if (problem.empty())
+      problem = cardsim::replay::TallyRecording(*file.loaded.scenario.replay.recording).error;
   } else if (what == "summary") {
     problem = cardsim::replay::SummarizeRecordingFile(path).error;
   } else {
@@ -154,44 +165,75 @@ std::optional<Measured> MeasureApart(const char* program, const char* what, cons
   return measured;
 }
 
-const char* Met(bool met) { return met ? "met" : "MISSED"; }
+// A reading's median time and peak memory over its runs.
+struct Medians {
+  double seconds = 0;
+  double peakMB = 0;
+};
 
-// The goals of one reading of one file, from the medians of its runs.
-void PrintGoals(const char* what, double megabytes, const std::vector<Measured>& runs,
-                double floorMBs) {
-  std::vector<double> speeds;
+Medians MediansOf(const std::vector<Measured>& runs) {
+  std::vector<double> seconds;
   std::vector<double> peaks;
   for (const Measured& run : runs) {
-    speeds.push_back(megabytes / run.seconds);
+    seconds.push_back(run.seconds);
     peaks.push_back(run.peakBytes / 1e6);
   }
-  const double speed = bench::Median(speeds);
-  const double peak = bench::Median(peaks);
-  const int decimals = bench::GoalDecimals(speed, kSpeedGoalMBs);
-  std::printf(
-      "%s %.0f MB, speed: %.*f MB/s / the floor's %.0f MB/s = %.2f (goal >= %.0f MB/s: %s)\n", what,
-      megabytes, decimals, speed, floorMBs, speed / floorMBs, kSpeedGoalMBs,
-      Met(speed >= kSpeedGoalMBs));
-  const double ofFile = peak / megabytes;
-  const int peakDecimals = bench::GoalDecimals(ofFile, kPeakGoalOfFile);
-  std::printf("%s %.0f MB, peak memory: %.1f MB / the file's %.0f MB = %.*f (goal <= %.*f: %s)\n",
-              what, megabytes, peak, megabytes, peakDecimals, ofFile, peakDecimals, kPeakGoalOfFile,
-              Met(ofFile <= kPeakGoalOfFile));
+  return {bench::Median(seconds), bench::Median(peaks)};
+}
+
+// The goals of one reading of one file against the floor's of the same file; for the bank's
+// load, the window's start also against its start with the smallest file (`firstStart`).
+void PrintGoals(const std::string& what, double megabytes, const Medians& reading,
+                const Medians& floor, double firstStart) {
+  const std::string of = what + " " + bench::Amount(megabytes, "MB");
+  const double floorMBs = megabytes / floor.seconds;
+  if (what == "load") {
+    bench::PrintGoal({of + ", the window's start (the floor reads the file in " +
+                          bench::Amount(floor.seconds, "s") + ")",
+                      bench::Amount(reading.seconds, "s"), bench::Amount(kStartGoalSeconds, "s"),
+                      reading.seconds / kStartGoalSeconds, bench::Better::Lower, 1});
+    bench::PrintGoal({of + ", the window's start, whatever the length",
+                      bench::Amount(reading.seconds, "s"),
+                      "its start with the smallest file " + bench::Amount(firstStart, "s"),
+                      reading.seconds / firstStart, bench::Better::Lower, kStartGrowth});
+  } else {
+    const double speed = megabytes / reading.seconds;
+    bench::PrintGoal({of + ", speed (the floor's " + bench::Amount(floorMBs, "MB/s") + ", " +
+                          bench::Amount(speed / floorMBs, "of it") + ")",
+                      bench::Amount(speed, "MB/s"), bench::Amount(kSpeedGoalMBs, "MB/s"),
+                      speed / kSpeedGoalMBs, bench::Better::Higher, 1});
+  }
+  // The process itself, as the floor's peak shows it, is no part of the reading's.
+  const double ownMB = reading.peakMB - floor.peakMB;
+  bench::PrintGoal({of + ", peak memory above the floor's " + bench::Amount(floor.peakMB, "MB") +
+                        ", whatever the size",
+                    bench::Amount(ownMB, "MB"), bench::Amount(kPeakGoalMB, "MB"),
+                    ownMB / kPeakGoalMB, bench::Better::Lower, 1});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4) return Measure(argv[1], argv[2], argv[3]);
+  const bool beyond4GiB = argc == 2 && std::string(argv[1]) == "--beyond-4gib";
+  if (argc != 1 && !beyond4GiB) {
+    std::printf("usage: %s [--beyond-4gib]\n", argv[0]);
+    return EXIT_FAILURE;
+  }
+  std::vector<std::uintmax_t> sizes(std::begin(kFileSizes), std::end(kFileSizes));
+  if (beyond4GiB) sizes.push_back(kBeyond4GiB);
   const bench::PrivateFolder folder;
   const std::string result = folder.File("result").string();
   bool failed = false;
-  for (const std::uintmax_t size : kFileSizes) {
+  std::optional<double> firstStart;
+  for (const std::uintmax_t size : sizes) {
     const std::string path = folder.File("recording.jsonl").string();
     WriteFlood(path, size);
     const double megabytes = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
     std::map<std::string, std::vector<Measured>> runs;
-    for (int run = 0; run < kRuns && !failed; ++run) {
+    // The file beyond 4 GiB once: it takes a minute to write and read.
+    const int runsOfSize = size == kBeyond4GiB ? 1 : kRuns;
+    for (int run = 0; run < runsOfSize && !failed; ++run) {
       for (const char* what : kReadings) {
         const std::optional<Measured> measured = MeasureApart(argv[0], what, path, result);
         failed = !measured;
@@ -204,11 +246,12 @@ int main(int argc, char** argv) {
       }
     }
     if (failed) break;
-    std::vector<double> floorSpeeds;
-    for (const Measured& run : runs["floor"]) floorSpeeds.push_back(megabytes / run.seconds);
+    const Medians floor = MediansOf(runs["floor"]);
+    if (!firstStart) firstStart = MediansOf(runs["load"]).seconds;
     for (const char* what : {"check", "load", "summary"})
-      PrintGoals(what, megabytes, runs[what], bench::Median(floorSpeeds));
+      PrintGoals(what, megabytes, MediansOf(runs[what]), floor, *firstStart);
     std::fflush(stdout);
+    std::filesystem::remove(path);
   }
   return failed ? EXIT_FAILURE : EXIT_SUCCESS;
 }

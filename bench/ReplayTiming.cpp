@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/PrivateFolder.h"
 #include "driver/TALWDM.h"
 #include "sim/CardSimControl.h"
 
@@ -89,13 +90,12 @@ Spread WakeUpLatency() {
 }  // namespace
 
 int main() {
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / "replay-timing-periodic.jsonl";
+  const bench::PrivateFolder folder;
+  const std::filesystem::path file = folder.File("periodic.jsonl");
   std::ofstream(file, std::ios::binary) << Recording();
   const std::string loaded =
       cardsim::LoadScenarioText("replay = '" + file.string() + "'\nreplay_timing = 'clock'\n");
   const Clock::time_point start = Clock::now();
-  std::filesystem::remove(file);
   if (!loaded.empty()) {
     std::fprintf(stderr, "%s\n", loaded.c_str());
     return 1;

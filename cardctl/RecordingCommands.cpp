@@ -135,8 +135,8 @@ bool CutAroundMark(const std::string& path, const std::string& mark, const std::
   return true;
 }
 
-void PrintWarningsAndNotes(const std::string& path, const cardsim::replay::Recording& recording) {
-  for (const std::string& warning : recording.warnings) Print(Stream::Out, warning);
-  for (const std::string& note : cardsim::replay::NoteLines(path, recording.notes))
-    Print(Stream::Out, note);
+void PrintWarningsAndNotes(const std::string& path, const std::vector<std::string>& warnings,
+                           const std::vector<cardsim::replay::PlacedNote>& notes) {
+  for (const std::string& warning : warnings) Print(Stream::Out, warning);
+  for (const std::string& note : cardsim::replay::NoteLines(path, notes)) Print(Stream::Out, note);
 }

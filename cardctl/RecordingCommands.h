@@ -4,8 +4,9 @@
 // output and a problem as one line on standard error; false when there was one.
 
 #include <string>
+#include <vector>
 
-#include "sim/files/RecordingModel.h"
+#include "sim/files/RecordingReader.h"
 
 // `cardctl summary FILE`.
 bool Summarize(const std::string& path);
@@ -20,4 +21,5 @@ bool CutAroundMark(const std::string& path, const std::string& mark, const std::
                    const std::string& after, const std::string& out);
 // What `cardctl check` says of a recording besides its first line: the reader's warnings and the
 // recorder's notes.
-void PrintWarningsAndNotes(const std::string& path, const cardsim::replay::Recording& recording);
+void PrintWarningsAndNotes(const std::string& path, const std::vector<std::string>& warnings,
+                           const std::vector<cardsim::replay::PlacedNote>& notes);

@@ -20,7 +20,6 @@
 // error, one line.
 
 #include <cstdio>
-#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +34,8 @@
 #include "sim/files/BankFile.h"
 #include "sim/files/HeaderWords.h"
 #include "sim/files/RecordingModel.h"
+#include "sim/files/RecordingTally.h"
+#include "sim/files/ReplayScenario.h"
 #include "sim/files/Scenario.h"
 #include "sim/files/Words.h"
 
@@ -55,17 +56,12 @@ constexpr const char* kUsage =
     "       cardctl cut FILE mark:N BEFORE AFTER OUT  (such as mark:2 -60s +10s)\n"
     "       cardctl report FILE OUT.html";
 
-std::string Summary(const cardsim::replay::Recording& recording) {
-  const std::size_t events =
-      std::accumulate(recording.cards.begin(), recording.cards.end(), std::size_t{0},
-                      [](std::size_t sum, const cardsim::replay::RecordedCard& card) {
-                        return sum + card.events.size();
-                      });
+std::string Summary(const cardsim::replay::RecordingTally& recording) {
   char length[32];
   std::snprintf(length, sizeof length, "%.3f s", static_cast<double>(recording.lengthUs) / 1e6);
-  return "a recording of " + Plural(recording.cards.size(), "card", "cards") + ", " +
-         Plural(recording.calls.size(), "call", "calls") + " of the window and " +
-         Plural(events, "event", "events") + " of the cards over " + length;
+  return "a recording of " + Plural(recording.cards, "card", "cards") + ", " +
+         Plural(recording.calls, "call", "calls") + " of the window and " +
+         Plural(recording.events, "event", "events") + " of the cards over " + length;
 }
 
 // What a loaded file holds, and the variable that names it to the bank; a recording's machine
@@ -78,15 +74,21 @@ int Report(const std::string& path, const cardsim::LoadedFile& file) {
   const cardsim::Scenario& scenario = file.loaded.scenario;
   const auto& recording = scenario.replay.recording;
   std::string holds = "a scenario of " + Plural(scenario.cards.size(), "card", "cards");
+  std::optional<cardsim::replay::RecordingTally> tally;
   if (recording) {
-    holds = file.kind == cardsim::FileKind::Recording
-                ? Summary(*recording)
-                : holds + " that replays " + Summary(*recording);
+    // Read to its end, as the replay would: a mistake anywhere in it is found.
+    tally = cardsim::replay::TallyRecording(*recording, cardsim::ReadingTold(path));
+    if (!tally->error.empty()) {
+      Print(Stream::Error, tally->error);
+      return kRefused;
+    }
+    holds = file.kind == cardsim::FileKind::Recording ? Summary(*tally)
+                                                      : holds + " that replays " + Summary(*tally);
     for (const std::string& line : cardsim::replay::HeaderLines(path, recording->header))
       Print(Stream::Out, line);
   }
   Print(Stream::Out, path + ": " + holds + ", for " + cardsim::VariableOf(file.kind));
-  if (recording) PrintWarningsAndNotes(path, *recording);
+  if (tally) PrintWarningsAndNotes(path, tally->warnings, tally->notes);
   return kDone;
 }
 

@@ -26,10 +26,9 @@ inline constexpr std::int64_t kFormatVersion = 1;
 // A line's bound, its '\n' not counted (the bank's bound of any line of a file it reads): room
 // for a buffer of the longest kind below in hex beside the line's other fields.
 inline constexpr std::size_t kLongestLine = 65536;
-// The longest recording the bank replays, and so the largest limit the recorder takes: minutes of
-// a card that floods the panel with interrupts (about 1 MB a second on our machines), within
-// what a 32-bit process can hold while it replays one. cardctl's summary and cut read a recording
-// of any length as a stream; a longer session is kept as a ring of parts (recorder/Ring.h).
+// The largest limit the recorder takes: minutes of a card that floods the panel with interrupts
+// (about 1 MB a second on our machines). The bank and cardctl read a recording of any length as a
+// stream; a longer session is kept as a ring of parts (recorder/Ring.h).
 inline constexpr std::uint64_t kLongestRecording = std::uint64_t{256} << 20;
 // The longest note that ends a recording, its '\n' counted.
 inline constexpr std::size_t kLongestEndNote = 1024;
@@ -39,7 +38,7 @@ inline constexpr std::uint64_t kEndingRoom = kLongestLine + 1 + kLongestEndNote;
 static_assert(kEndingRoom < std::uint64_t{1} << 20, "the smallest limit is 1 MB");
 // Where a recording limited to `limit` bytes stops: a line that begins before it is written
 // whole, none that begins at it or after, then the note, so that the file never passes its limit
-// and every recording within kLongestRecording is one the bank reads.
+// and ends in whole lines.
 constexpr std::uint64_t StopBefore(std::uint64_t limit) { return limit - kEndingRoom; }
 // The most bytes a name or a change-of-state wait's data holds.
 inline constexpr std::uint64_t kLongestBuffer = 16384;

@@ -50,7 +50,7 @@ LoadedFile LoadBankFile(const std::string& path, std::optional<FileKind> expecte
       return Refused(*expected, path + ": " + Named(kind) + ", not " + Named(*expected) +
                                     "; name it in " + VariableOf(kind));
     }
-    if (kind == FileKind::Recording) return {kind, ReadReplayFile(opened, path, {})};
+    if (kind == FileKind::Recording) return {kind, ReadReplayFile(std::move(opened), path, {})};
     const FileText file = ReadFileText(opened, path);
     if (!file.text) return Refused(named, file.problem);
     return {kind, ParseScenario(*file.text, path)};

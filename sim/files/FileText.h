@@ -15,8 +15,8 @@
 
 namespace cardsim {
 
-// A scenario is far smaller than a recording, which is the longest file either holds: the
-// recorder's largest limit, which its recordings never pass (recording::StopBefore).
+// A scenario, read whole, is far smaller than the recorder's largest limit; a recording is read
+// as a stream and bounded by the disk alone.
 inline constexpr std::size_t kMostFileBytes = recording::kLongestRecording;
 // A recording's longest line; a scenario's, 255 change-of-state groups of inputs on one line, is
 // under 5 kB.

@@ -57,6 +57,8 @@ std::int64_t TargetOf(const recording::Event& event) {
   return -1;
 }
 
+}  // namespace
+
 Call CallOf(const recording::Event& event, std::uint32_t line) {
   Call call;
   call.operation = driver::IndexOf(*event.operation);
@@ -85,12 +87,14 @@ Call CallOf(const recording::Event& event, std::uint32_t line) {
   return call;
 }
 
+namespace {
+
 // Collects the calls into a recording.
 class Builder {
  public:
-  std::string Add(const recording::Event& event, std::uint32_t line) {
-    lengthUs_ = std::max(lengthUs_, event.returnUs);
-    Call call = CallOf(event, line);
+  std::string Add(Call call) {
+    ++count_;
+    lengthUs_ = std::max(lengthUs_, call.returnUs);
     if (call.IsWait()) {
       AddWait(std::move(call));
       return {};
@@ -110,9 +114,7 @@ class Builder {
     return {};
   }
 
-  CallTaker Taker() {
-    return [this](const recording::Event& event, std::uint32_t line) { return Add(event, line); };
-  }
+  std::size_t Count() const { return count_; }
 
   Recording Finish(Recording recording) {
     const auto byCall = [](const auto& a, const auto& b) { return a.callUs < b.callUs; };
@@ -154,6 +156,7 @@ class Builder {
   std::optional<std::uint32_t> cardCount_;
   bool portDriverMissing_ = false;
   std::int64_t lengthUs_ = 0;
+  std::size_t count_ = 0;
 };
 
 }  // namespace
@@ -173,36 +176,43 @@ bool IsRecordingLine(std::string_view firstLine) {
 
 namespace {
 
-LoadedRecording Loaded(Builder& builder, RecordingLines lines) {
-  if (!lines.error.empty()) return LoadedRecording{{}, std::move(lines.error)};
+LoadedRecording Loaded(std::unique_ptr<RecordingRest> rest, Reading reading,
+                       const ReadSoFar& readSoFar) {
+  Builder builder;
+  const RecordingRest::CallSink take = [&](Call call) { return builder.Add(std::move(call)); };
+  while ((reading == Reading::Whole || builder.Count() < kFirstPartCalls) && rest->ReadOn(take)) {
+    if (readSoFar) readSoFar(rest->BytesRead(), rest->Size());
+  }
+  if (readSoFar) readSoFar(rest->BytesRead(), rest->Size());
+  const RecordingLines& lines = rest->Lines();
+  if (!lines.error.empty()) return LoadedRecording{{}, lines.error};
   Recording recording;
-  recording.header = std::move(lines.header);
-  recording.warnings = std::move(lines.warnings);
-  recording.notes = std::move(lines.notes);
-  return {builder.Finish(std::move(recording)), {}};
+  recording.header = lines.header;
+  recording.warnings = lines.warnings;
+  recording.notes = lines.notes;
+  recording = builder.Finish(std::move(recording));
+  if (!rest->Ended()) recording.rest = std::move(rest);
+  return {std::move(recording), {}};
 }
 
 }  // namespace
 
 LoadedRecording ParseRecording(std::string_view text, std::string_view sourceName) {
-  Builder builder;
-  return Loaded(builder, ReadRecordingLines(text, sourceName, builder.Taker()));
+  // The text lives no longer than this call: read whole.
+  return Loaded(RecordingRest::OfText(text, std::string(sourceName)), Reading::Whole, {});
 }
 
 LoadedRecording ReadRecordingFile(const std::string& path, const ReadSoFar& readSoFar) {
   std::string problem;
   files::InputFile file = files::InputFile::Open(path, problem);
   if (!file.IsOpen()) return {{}, std::move(problem)};
-  return ReadRecordingFile(file, path, readSoFar);
+  return ReadRecordingFile(std::move(file), path, readSoFar);
 }
 
-LoadedRecording ReadRecordingFile(files::InputFile& file, const std::string& path,
-                                  const ReadSoFar& readSoFar) {
-  // The replay holds the whole recording: only what a 32-bit bank can hold of one.
-  if (file.Size() > kMostFileBytes) return {{}, TooLarge(path, file.Size())};
+LoadedRecording ReadRecordingFile(files::InputFile file, const std::string& path,
+                                  const ReadSoFar& readSoFar, Reading reading) {
   try {
-    Builder builder;
-    return Loaded(builder, ReadRecordingFileLines(file, path, builder.Taker(), readSoFar));
+    return Loaded(RecordingRest::OfFile(std::move(file), path), reading, readSoFar);
   } catch (const std::bad_alloc&) {
     return {{}, OutOfMemory(path)};
   }

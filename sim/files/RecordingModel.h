@@ -1,17 +1,20 @@
 #pragma once
 
 // A recording of a session with the driver, as replay needs it: every call in the order it was
-// made, each card's waits apart, and each card's events on its own timeline. Times are
+// made, each card's waits apart, and each card's events on its own timeline, of the whole
+// recording or of its first part, with the reading of the rest to go on from. Times are
 // microseconds from the recording's start.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "driver/Operations.h"
 #include "sim/files/RecordingReader.h"
+#include "sim/files/RecordingRest.h"
 
 namespace cardsim::replay {
 
@@ -71,7 +74,15 @@ struct Recording {
   std::int64_t lengthUs = 0;          // the last return in the recording
   std::vector<std::string> warnings;  // the reader's, such as a last line cut short
   std::vector<PlacedNote> notes;      // the recorder's own words
+  // The reading of what follows the part above; none when that is the whole recording. Whoever
+  // reads on (the one replay, or cardctl's check) owns the reading from then on.
+  std::shared_ptr<RecordingRest> rest;
 };
+
+// How much of a recording to read at once: all of it, or a first part as long as its reader
+// has room for, so that a replay starts at once and reads the rest as it goes.
+enum class Reading { Whole, FirstPart };
+inline constexpr std::size_t kFirstPartCalls = std::size_t{1} << 16;
 
 // What reading gave: the recording, or the one line "name:LINE: problem" that says why not.
 struct LoadedRecording {
@@ -87,10 +98,15 @@ bool IsDiscovery(const driver::Description& operation);
 // object, which no line of TOML starts with.
 bool IsRecordingLine(std::string_view firstLine);
 
+// The call a recorded event is, read from line `line`.
+Call CallOf(const recording::Event& event, std::uint32_t line);
+
 LoadedRecording ParseRecording(std::string_view text, std::string_view sourceName);
 LoadedRecording ReadRecordingFile(const std::string& path, const ReadSoFar& readSoFar = {});
-// The same of a file opened as `path`, from where its reading is.
-LoadedRecording ReadRecordingFile(files::InputFile& file, const std::string& path,
-                                  const ReadSoFar& readSoFar = {});
+// The same of a file opened as `path`, from where its reading is; the file is the recording's
+// from then on.
+LoadedRecording ReadRecordingFile(files::InputFile file, const std::string& path,
+                                  const ReadSoFar& readSoFar = {},
+                                  Reading reading = Reading::Whole);
 
 }  // namespace cardsim::replay

@@ -106,7 +106,7 @@ void RecordingStream::ReadAll(const CallTaker& take, const ReadSoFar& readSoFar)
   bool going = true;
   while (going) {
     going = ReadPiece(take);
-    if (readSoFar) readSoFar(read_, std::max(input_->Size().value_or(read_), read_));
+    if (readSoFar) readSoFar(read_, Size());
   }
 }
 

@@ -7,6 +7,7 @@
 // whole, so a recording's length is bounded by the disk alone. What a replay makes of the calls
 // is sim/files/RecordingModel.h's.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,13 +49,16 @@ class RecordingStream {
 
   // Reads to the end, giving each call to `take`, and tells how far it is after each piece.
   void ReadAll(const CallTaker& take, const ReadSoFar& readSoFar = {});
-  // The header, the notes and warnings, the problem.
-  RecordingLines TakeLines() { return std::move(lines_); }
-
- private:
   // Reads the next piece of the text; false once the reading has ended, at the text's end or at
   // its first problem.
   bool ReadPiece(const CallTaker& take);
+  // The header, the notes and warnings, the problem, of what is read so far.
+  const RecordingLines& Lines() const { return lines_; }
+  RecordingLines TakeLines() { return std::move(lines_); }
+  std::uint64_t BytesRead() const { return read_; }
+  std::uint64_t Size() const { return std::max(input_->Size().value_or(read_), read_); }
+
+ private:
   // One line, without its '\n'; `ended` when the '\n' followed. False once the reading ends.
   bool Line(std::string_view content, bool ended, const CallTaker& take);
   bool Fail(std::string_view problem);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -51,6 +52,18 @@ LoadedScenario Replaying(replay::LoadedRecording read, ReplaySettings settings) 
 
 }  // namespace
 
+replay::ReadSoFar ReadingTold(const std::string& path) {
+  auto next = std::make_shared<std::chrono::steady_clock::time_point>(
+      std::chrono::steady_clock::now() + kReadingToldEvery);
+  return [path, next](std::uint64_t read, std::uint64_t size) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < *next || read == size) return;
+    *next = now + kReadingToldEvery;
+    ReportLine(path + ": reading the recording, " + std::to_string(read >> 20) + " of " +
+               std::to_string(size >> 20) + " MiB");
+  };
+}
+
 LoadedScenario ParseReplay(std::string_view text, std::string_view sourceName,
                            ReplaySettings settings) {
   return Replaying(replay::ParseRecording(text, sourceName), std::move(settings));
@@ -60,22 +73,18 @@ LoadedScenario ReadReplayFile(const std::string& path, ReplaySettings settings) 
   std::string problem;
   files::InputFile file = files::InputFile::Open(path, problem);
   if (!file.IsOpen()) return {{}, std::move(problem)};
-  return ReadReplayFile(file, path, std::move(settings));
+  return ReadReplayFile(std::move(file), path, std::move(settings));
 }
 
-LoadedScenario ReadReplayFile(files::InputFile& file, const std::string& path,
+LoadedScenario ReadReplayFile(files::InputFile file, const std::string& path,
                               ReplaySettings settings) {
-  // The panel's window comes up once the recording is read, seconds later for a long one: the
-  // reading says how far it is, once a second.
-  auto next = std::chrono::steady_clock::now() + kReadingToldEvery;
-  const auto tell = [&](std::uintmax_t read, std::uintmax_t size) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now < next || read == size) return;
-    next = now + kReadingToldEvery;
-    ReportLine(path + ": reading the recording, " + std::to_string(read >> 20) + " of " +
-               std::to_string(size >> 20) + " MiB");
-  };
-  return Replaying(replay::ReadRecordingFile(file, path, tell), std::move(settings));
+  // The panel's window comes up once the recording's first part is read (a looping replay's,
+  // once the whole is).
+  const replay::ReadSoFar tell = ReadingTold(path);
+  const replay::Reading reading =
+      settings.loop ? replay::Reading::Whole : replay::Reading::FirstPart;
+  return Replaying(replay::ReadRecordingFile(std::move(file), path, tell, reading),
+                   std::move(settings));
 }
 
 }  // namespace cardsim

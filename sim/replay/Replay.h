@@ -7,10 +7,16 @@
 // calls timing each replayed wait ends as its recorded one did, timed from its cause (the latest
 // recorded call the person brought about before it ended) and never before its own duration;
 // with clock timing each card's recorded events fall due on their own, from the replay's start.
+// The recording is read as the replay goes, a piece at a time, and a recorded call is let go
+// once it is answered, so the replay holds a window of the recording, whatever its length: a
+// queue is read on when the panel's call finds it empty (calls timing) or when the bank's time
+// reaches the part read (clock timing). The recorded calls the panel falls too far behind on
+// are passed, each a divergence, so that the window stays within its bound.
 // Not thread-safe: the bank's mutex guards it.
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -73,7 +79,7 @@ class Replay {
   // The card's pending request was aborted by the panel.
   void Aborted(std::int32_t card, std::int64_t nowUs);
 
-  // When the next wait ending or event falls due, if any.
+  // When the next wait ending or event falls due, or the reading goes on, if ever.
   std::optional<std::int64_t> NextDueUs() const;
   // Takes the first one due by `nowUs`; false when none is.
   bool TakeDue(std::int64_t nowUs, Due& due);
@@ -81,62 +87,119 @@ class Replay {
   void Lost(const Due& due);
 
   // Lines for a person: the replay, each card's place in the recording, and the divergences.
-  // `final`: the panel is gone, so every recorded call it did not make is one.
-  std::vector<std::string> Describe(std::int64_t nowUs, bool final) const;
+  // `final`: the panel is gone, so every recorded call it did not make is one; the rest of the
+  // recording is read for them.
+  std::vector<std::string> Describe(std::int64_t nowUs, bool final);
 
  private:
+  // A queue's recorded calls, by their place among its own: those from `first` on are held.
   struct Queue {
-    std::vector<const Call*> recorded;
-    std::vector<const Call*> causes;  // a wait queue's: each recorded wait's cause, or null
-    std::size_t asked = 0;
+    std::deque<Call> held;
+    std::size_t first = 0;
+    std::size_t next = 0;    // the place of the next one to answer
+    std::size_t asked = 0;   // the panel's calls
+    std::size_t passed = 0;  // passed unasked, to keep the window within its bound
+    // What the last one answered said, for a port's calls left unmade after it.
+    std::optional<std::pair<double, std::uint32_t>> made;
+
+    std::size_t Recorded() const { return first + held.size(); }
+    const Call* At(std::size_t place) const {
+      return place >= first && place < Recorded() ? &held[place - first] : nullptr;
+    }
+  };
+  // A call the person brought about, and when the panel made it.
+  struct Cause {
+    Call call;  // without its buffers
+    std::optional<std::int64_t> madeUs;
   };
   struct PendingWait {
     const Call* recorded;
     const void* wait;
     std::int64_t beganUs;
     std::optional<std::int64_t> dueUs;  // none: it waits for the panel to abort it, or
-    const Call* awaiting;               // for this cause, which the panel has not made yet
+    const Cause* awaiting;              // for this cause, which the panel has not made yet
   };
   // Operation, card or port, and for a wait whether it is a refusal of a second request.
   using Key = std::tuple<std::size_t, std::int64_t, bool>;
+  // A card's causes (-1: of no card) in the order they were made: call time, then line.
+  using Causes = std::map<std::pair<std::int64_t, std::uint32_t>, Cause>;
 
   const Call* Answer(std::size_t operation, std::int64_t on, std::int64_t nowUs);
   const Call* BeginWait(std::size_t operation, std::int32_t card, std::uint32_t groups,
                         bool refused, std::int64_t nowUs);
-  // Finds each recorded wait's cause.
-  void FindCauses();
+  // A recorded call read: into its queue, its card's timeline, and the causes if it is one.
+  void Add(Call call);
+  // Reads one more piece of the recording, and keeps the window within its bound; false once
+  // the recording has ended.
+  bool ReadOn();
+  // Reads on until `enough` holds, the recording ends, or the window is full.
+  template <class Enough>
+  void ReadOnUntil(const Enough& enough);
+  // Passes the unasked recorded calls far behind the last one the panel made.
+  void PassFarBehind();
+  // Passes the oldest unasked recorded calls while the window holds more than its bound.
+  void PassOldest();
+  // Lets go of the queue's calls that are answered and needed no more.
+  void LetGo(Queue& queue);
+  // Lets go of the causes no wait still to come can have.
+  void LetGoOfCauses();
   // The next recorded call of the queue, counted as asked; null past its end.
   const Call* Take(Queue& queue, std::int64_t nowUs);
   // The recorded wait's cause, if it has one other than itself.
-  const Call* CauseOf(const Call& wait) const;
+  const Cause* CauseOf(const Call& wait);
+  // The latest cause on `card` made by `atUs`, or null.
+  const Cause* Latest(std::int64_t card, std::int64_t atUs) const;
   // When the recorded wait replayed from `beganUs` ends, once its cause is made.
-  std::int64_t DueUs(const Call& wait, std::int64_t beganUs, const Call* cause) const;
+  std::int64_t DueUs(const Call& wait, std::int64_t beganUs, const Cause* cause) const;
   std::int64_t Scaled(std::int64_t recordedUs) const;
+  // When the next wait ending or event falls due; when the reading goes on, on the clock.
+  std::optional<std::int64_t> EndingDueUs() const;
+  std::optional<std::int64_t> ReadOnDueUs() const;
   // The card a recorded call belongs to: its own, or the one whose ports it reaches; -1: none.
   std::int64_t CardOf(const Call& call) const;
   std::int64_t CardOfPort(std::int64_t port) const;
   template <class MakeWords>
   void Diverge(int what, std::int64_t card, std::size_t operation, std::int64_t on,
                std::int64_t nowUs, std::uint32_t line, const MakeWords& words);
+  // The kind of divergence a recorded call left unmade is.
+  int UnmadeKind(const Call& call, const std::map<std::uint32_t, std::int64_t>& waitedFor) const;
+  // The lines of the causes waits waited for in vain, an aborted one's and those still pending,
+  // and when each wait's recorded one returned.
+  std::map<std::uint32_t, std::int64_t> WaitedFor() const;
+  // Adds the recorded call left unmade to `into`, unless it changes nothing the panel sees.
+  void AddUnmade(const Queue& queue, const Call& call, Divergences& into) const;
   Divergences Unmade() const;
   // How many of the queue's recorded calls have been answered: asked, and ended if a wait.
   std::size_t Answered(const Queue& queue) const;
   std::string CardLine(std::int64_t card, std::int64_t nowUs) const;
   std::string SinceStart(std::int64_t nowUs) const;
 
-  std::shared_ptr<const Recording> recording_;
   ReplaySettings settings_;
+  std::string started_;  // the recording's wall-clock start
+  std::vector<std::string> warnings_;
+  std::string readProblem_;              // "name:LINE: problem" of a line past the first part
+  std::shared_ptr<RecordingRest> rest_;  // the recording still to read; none once all is read
   std::int64_t startUs_;
+  std::int64_t lengthUs_;  // of what is read
   std::map<Key, Queue> queues_;
-  std::vector<std::uint32_t> bases_;                 // per card, from its recorded query
+  std::size_t held_ = 0;              // recorded calls held, over every queue
+  std::uint64_t answeredLine_ = 0;    // the latest line of a recorded call the panel made
+  bool ending_ = false;               // the panel is gone: the rest is read for the verdict
+  std::vector<std::uint32_t> bases_;  // per card, from its recorded query
   std::vector<std::optional<PendingWait>> pending_;  // per card, calls timing
   std::vector<Timeline> timelines_;                  // per card, clock timing
-  // Every recorded cause, and when the panel made it.
-  std::unordered_map<const Call*, std::optional<std::int64_t>> causesMadeUs_;
-  // A cause an aborted wait waited for in vain, and when that wait's recorded one returned.
-  std::map<const Call*, std::int64_t> waitedFor_;
+  // The causes, and the thread that made each one's last call and whether it ended a worker.
+  std::optional<std::uint32_t> windowThread_;
+  std::unordered_map<std::uint32_t, bool> workerEnded_;
+  std::map<std::int64_t, Causes> causes_;
+  std::unordered_map<std::uint32_t, Cause*> causeOfLine_;
+  std::int64_t windowReadUs_ = -1;  // the last return read of the window's thread
+  // The line of a cause an aborted wait waited for in vain, and when that wait's recorded one
+  // returned.
+  std::map<std::uint32_t, std::int64_t> waitedFor_;
   bool newDue_ = false;
   Divergences divergences_;
+  Divergences passed_;  // the recorded calls passed unasked
 };
 
 // A recorded answer of QueryCardInfo, written to the caller's outputs as the driver wrote them.

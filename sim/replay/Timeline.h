@@ -1,12 +1,13 @@
 #pragma once
 
 // One card's recorded events on the bank's clock, for clock timing: when the next one falls
-// due, at the replay's speed, from the replay's start, to the microsecond. Not thread-safe: the
+// due, at the replay's speed, from the replay's start, to the microsecond. It owns the events
+// read and not yet passed; a looping one keeps them all, to start over. Not thread-safe: the
 // bank's mutex guards it with the replay.
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <deque>
 #include <optional>
 
 #include "sim/files/RecordingModel.h"
@@ -16,28 +17,25 @@ namespace cardsim::replay {
 
 class Timeline {
  public:
-  Timeline(const ReplaySettings& settings, std::size_t card, std::int64_t startUs);
+  // `lengthUs`: the recording's, a lap's when it loops.
+  Timeline(const ReplaySettings& settings, std::int64_t startUs, std::int64_t lengthUs);
 
-  // When the next event falls due; none past the end.
+  // An event read later: it falls due in its time's turn.
+  void Add(Event event);
+  // When the next event falls due; none past the end of what is read.
   std::optional<std::int64_t> NextDueUs() const;
-  // The next event, or null past the end; Advance() passes it (a loop starts over).
-  const Event* Next() const;
-  void Advance();
-
-  std::size_t Passed() const { return passed_; }
-  std::size_t Size() const { return events().size(); }
+  // Passes the next event and gives it; valid until the next Take. Only while one is due.
+  const Event& Take();
 
  private:
-  const std::vector<Event>& events() const { return recording_->cards[card_].events; }
-
-  std::shared_ptr<const Recording> recording_;
-  std::size_t card_;
+  std::deque<Event> events_;
   double speed_;
   bool loop_;
   std::int64_t startUs_;
-  std::size_t next_ = 0;
+  std::int64_t lengthUs_;
+  std::size_t next_ = 0;    // looping: the next event's place
   std::int64_t lapUs_ = 0;  // the recording's length times the laps done
-  std::size_t passed_ = 0;
+  Event taken_;
 };
 
 }  // namespace cardsim::replay

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "files/InputFile.h"
 #include "sim/Bank.h"
 #include "sim/CardSimControl.h"
 #include "sim/files/RecordingModel.h"
+#include "sim/files/RecordingTally.h"
 #include "sim/files/ReplayScenario.h"
 #include "sim/files/Scenario.h"
 #include "tests/unit/sim/RecordingText.h"
@@ -235,6 +238,41 @@ TEST(RecordingTest, AFileReadsAsItsTextDoes) {
   const TextFile empty("empty.jsonl", "");
   EXPECT_EQ(cardsim::replay::ReadRecordingFile(empty.Path()).error,
             empty.Path() + ":1: the file is empty; a recording starts with its header");
+}
+
+// A replay reads a first part and the rest as it goes; counted through, the rest gives what the
+// whole gives, and a mistake far into the file is still found.
+TEST(RecordingTest, TheRestCountsAsTheWholeAndItsMistakesAreFound) {
+  std::string text = RecordingOf({CallLine("GetNumCards", 0, 0, R"("result":1)")});
+  for (int i = 0; i < 100'000; ++i) {
+    text += CallLine("WaitForIRQ", i, i + 1, R"("card":0,"result":1)") + "\n";
+    if (i % 3 == 0) text += CallLine("WDGReadTemp", i, i, R"("card":0,"result":1.5)") + "\n";
+  }
+  const TextFile file("rest.jsonl", text);
+  const auto firstPart = [](const std::string& path) {
+    std::string problem;
+    return cardsim::replay::ReadRecordingFile(files::InputFile::Open(path, problem), path, {},
+                                              cardsim::replay::Reading::FirstPart);
+  };
+  const cardsim::replay::LoadedRecording part = firstPart(file.Path());
+  ASSERT_EQ(part.error, "");
+  ASSERT_NE(part.recording.rest, nullptr);
+  EXPECT_LT(part.recording.cards[0].events.size(), 100'000U);
+  const cardsim::replay::RecordingTally tally = cardsim::replay::TallyRecording(part.recording);
+  const cardsim::replay::LoadedRecording whole = cardsim::replay::ReadRecordingFile(file.Path());
+  EXPECT_EQ(whole.recording.rest, nullptr);
+  EXPECT_EQ(tally.error, "");
+  EXPECT_EQ(tally.cards, 1U);
+  EXPECT_EQ(tally.events, whole.recording.cards[0].events.size());
+  EXPECT_EQ(tally.calls, whole.recording.calls.size());
+  EXPECT_EQ(tally.lengthUs, whole.recording.lengthUs);
+
+  const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  const TextFile bad("bad-rest.jsonl", text + "{\n" + CallLine("GetNumCards", 0, 0, "") + "\n");
+  const cardsim::replay::LoadedRecording badPart = firstPart(bad.Path());
+  ASSERT_EQ(badPart.error, "");
+  EXPECT_EQ(cardsim::replay::TallyRecording(badPart.recording).error,
+            bad.Path() + ":" + std::to_string(lines + 1) + ": not a JSON object");
 }
 
 TEST(RecordingTest, TheRecordersNotesAreKeptWithTheirLines) {
