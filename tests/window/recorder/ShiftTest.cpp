@@ -329,4 +329,54 @@ TEST_F(RecorderShift, AFloodTurnsTheRingOverAndBothMarksAreKeptFoundCutAndReplay
   ExpectAsRecorded(lastReplayed, lastExpected);
 }
 
+// Killed as a part begins, the way a crash or the task manager ends it: no exit work runs. Every
+// part left reads as a recording, in whole lines but the last, which the check names.
+TEST_F(RecorderShift, APanelKilledAsAPartBeginsLeavesPartsThatRead) {
+  SetEnvironmentVariableW(L"CARDSIM_SCENARIO", Wide(bank_.Path()).c_str());
+  SetEnvironmentVariableW(L"CARDREC_DRIVER_DIR", (ProgramFolder() + L"sim").c_str());
+  SetEnvironmentVariableW(L"CARDREC_FILE", first_.c_str());
+  SetEnvironmentVariableW(L"CARDREC_KEEP_MB", L"1");
+  for (std::uint32_t killedAt = 3; killedAt <= 5; ++killedAt) {
+    SCOPED_TRACE("killed as part " + std::to_string(killedAt) + " begins");
+    {
+      Program panel(L"record\\IrqPanel.exe", L"");
+      const ReplayedPanel window(panel.AwaitWindow("TALWDM Sample"));
+      ASSERT_TRUE(window.Shown());
+      DWORD id = 0;
+      GetWindowThreadProcessId(FindWindowW(nullptr, L"TALWDM Sample"), &id);
+      ASSERT_NE(AwaitRecorderBox(id), nullptr);
+      const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+      ASSERT_NE(process, nullptr);
+      for (int card = 0; card < kFloods; ++card) {
+        window.Choose(card);
+        window.Click("Detect Generic IRQs");
+      }
+      const std::wstring part = folder_ + L"shift.part" + std::to_wstring(killedAt) + L".jsonl";
+      // Looked for each millisecond, so that the kill comes as the part's first lines go in.
+      const DWORD start = GetTickCount();
+      while (GetFileAttributesW(part.c_str()) == INVALID_FILE_ATTRIBUTES &&
+             GetTickCount() - start < kExitMs) {
+        Sleep(1);
+      }
+      TerminateProcess(process, 9);
+      EXPECT_EQ(WaitForSingleObject(process, kExitMs), WAIT_OBJECT_0);
+      CloseHandle(process);
+    }
+    std::size_t parts = 0;
+    for (const auto& [name, size] : FilesIn(folder_)) {
+      SCOPED_TRACE(Narrow(name));
+      const std::string path = Narrow(folder_ + name);
+      if (!name.ends_with(L".jsonl")) {
+        ADD_FAILURE() << "left beside the parts";
+      } else {
+        ++parts;
+        const Outcome check = Cardctl("check \"" + path + "\"");
+        EXPECT_EQ(check.exitCode, 0U) << check.out << check.err;
+      }
+      DeleteFileW((folder_ + name).c_str());
+    }
+    EXPECT_GE(parts, 2U);
+  }
+}
+
 }  // namespace
