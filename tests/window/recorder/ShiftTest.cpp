@@ -199,10 +199,11 @@ TEST_F(RecorderShift, AFloodTurnsTheRingOverAndBothMarksAreKeptFoundCutAndReplay
   std::uint32_t keptParts = 0;
   {
     Program panel(L"record\\IrqPanel.exe", L"");
-    const ReplayedPanel window(panel.AwaitWindow("TALWDM Sample"));
+    const HWND main = panel.AwaitWindow("TALWDM Sample");
+    const ReplayedPanel window(main);
     ASSERT_TRUE(window.Shown());
     DWORD process = 0;
-    GetWindowThreadProcessId(FindWindowW(nullptr, L"TALWDM Sample"), &process);
+    GetWindowThreadProcessId(main, &process);
     const HWND box = AwaitRecorderBox(process);
     ASSERT_NE(box, nullptr);
     EXPECT_NE(BoxText(box).find(L"keeping only its last 2 MB (CARDREC_KEEP_MB) in parts"),
@@ -340,10 +341,11 @@ TEST_F(RecorderShift, APanelKilledAsAPartBeginsLeavesPartsThatRead) {
     SCOPED_TRACE("killed as part " + std::to_string(killedAt) + " begins");
     {
       Program panel(L"record\\IrqPanel.exe", L"");
-      const ReplayedPanel window(panel.AwaitWindow("TALWDM Sample"));
+      const HWND main = panel.AwaitWindow("TALWDM Sample");
+      const ReplayedPanel window(main);
       ASSERT_TRUE(window.Shown());
       DWORD id = 0;
-      GetWindowThreadProcessId(FindWindowW(nullptr, L"TALWDM Sample"), &id);
+      GetWindowThreadProcessId(main, &id);
       ASSERT_NE(AwaitRecorderBox(id), nullptr);
       const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
       ASSERT_NE(process, nullptr);
