@@ -208,6 +208,14 @@ Part ReadPart(const TestDisk& disk) {
   return part;
 }
 
+// A part read alone, as the bank reads a whole recording: no error, no warning.
+Part ReadWholePart(const TestDisk& disk) {
+  Part part = ReadPart(disk);
+  EXPECT_EQ(part.read.error, "");
+  EXPECT_TRUE(part.read.warnings.empty());
+  return part;
+}
+
 // 256 MB through the ring; a quarter of it under TSan, which is ten times slower, to keep CI's
 // time (still four times round the ring).
 #if defined(__SANITIZE_THREAD__)
@@ -241,9 +249,7 @@ TEST(RingTest, ALongSessionKeepsItsLastMegabytesInPartsThatEachReadAlone) {
   std::vector<std::uint32_t> ports;
   for (const auto& [number, disk] : session.parts.disks) {
     SCOPED_TRACE("part " + std::to_string(number));
-    const Part part = ReadPart(*disk);
-    EXPECT_EQ(part.read.error, "");
-    EXPECT_TRUE(part.read.warnings.empty());
+    const Part part = ReadWholePart(*disk);
     ASSERT_GE(part.lines.size(), 4U);
     EXPECT_TRUE(part.lines[0].starts_with(R"({"format":"irqpanel-recording")"));
     EXPECT_EQ(part.first.operation, &driver::kDescription<ops::GetNumCards>) << "the discovery";
@@ -328,9 +334,7 @@ TEST(RingTest, AMarksPartsLeftInAFolderThatTurnedReadOnlyEachReadAlone) {
   std::vector<std::uint32_t> ports;
   for (const auto& [number, disk] : session.parts.disks) {
     SCOPED_TRACE("part " + std::to_string(number));
-    const Part part = ReadPart(*disk);
-    EXPECT_EQ(part.read.error, "");
-    EXPECT_TRUE(part.read.warnings.empty());
+    const Part part = ReadWholePart(*disk);
     EXPECT_EQ(part.lines.back().back(), '}');
     for (const cardsim::replay::PlacedNote& note : part.read.notes)
       marked = marked || note.note.text == "mark 1: by hand";

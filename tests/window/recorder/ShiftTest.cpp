@@ -4,6 +4,9 @@
 // too; the parts around the marks are kept under names of their own, cardctl finds both marks
 // and cuts around each, and the kept part of the marks and the ring's last part each replay in
 // the real window with the clicks made there, their logs and labels as the recorded session's.
+// The parts are kept a minute after the marks, which the test waits out: some 70 s in all. (The
+// ring's bound over 256 MB of a flood is RingTest's, natively.) And the panel killed as a part
+// begins leaves parts that each read.
 
 #include <windows.h>
 // After windows.h, which it needs.
@@ -144,6 +147,30 @@ void InTheLastPart(const ReplayedPanel& window, bool recorded) {
   window.AwaitLabel("2B4");
 }
 
+DWORD ProcessOf(HWND window) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  return process;
+}
+
+// record\\IrqPanel.exe started with the recorder's variables as they are set: its window, its
+// process and the recorder's box (null when they did not come).
+struct RecordedPanel {
+  Program panel{L"record\\IrqPanel.exe", L""};
+  HWND main = panel.AwaitWindow("TALWDM Sample");
+  ReplayedPanel window{main};
+  DWORD process = ProcessOf(main);
+  HWND box = main != nullptr ? AwaitRecorderBox(process) : nullptr;
+
+  // Every flooding card's wait begun: each wait is met at once.
+  void Flood() const {
+    for (int card = 0; card < kFloods; ++card) {
+      window.Choose(card);
+      window.Click("Detect Generic IRQs");
+    }
+  }
+};
+
 class RecorderShift : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -157,6 +184,14 @@ class RecorderShift : public ::testing::Test {
     }
     for (const auto& [name, size] : FilesIn(folder_)) DeleteFileW((folder_ + name).c_str());
     RemoveDirectoryW(folder_.c_str());
+  }
+
+  // The recorder's variables for a ring of `keepMegabytes` from first_, on the test's bank.
+  void RecordInARing(const wchar_t* keepMegabytes) {
+    SetEnvironmentVariableW(L"CARDSIM_SCENARIO", Wide(bank_.Path()).c_str());
+    SetEnvironmentVariableW(L"CARDREC_DRIVER_DIR", (ProgramFolder() + L"sim").c_str());
+    SetEnvironmentVariableW(L"CARDREC_FILE", first_.c_str());
+    SetEnvironmentVariableW(L"CARDREC_KEEP_MB", keepMegabytes);
   }
 
   // The file replayed in IrqPanel.exe with `clicks`, as an engineer replays it; what it showed.
@@ -186,10 +221,7 @@ class RecorderShift : public ::testing::Test {
 };
 
 TEST_F(RecorderShift, AFloodTurnsTheRingOverAndBothMarksAreKeptFoundCutAndReplayed) {
-  SetEnvironmentVariableW(L"CARDSIM_SCENARIO", Wide(bank_.Path()).c_str());
-  SetEnvironmentVariableW(L"CARDREC_DRIVER_DIR", (ProgramFolder() + L"sim").c_str());
-  SetEnvironmentVariableW(L"CARDREC_FILE", first_.c_str());
-  SetEnvironmentVariableW(L"CARDREC_KEEP_MB", std::to_wstring(kKeep / kMiB).c_str());
+  RecordInARing(std::to_wstring(kKeep / kMiB).c_str());
 
   Shown atStart;
   Shown atTheMarks;
@@ -198,13 +230,10 @@ TEST_F(RecorderShift, AFloodTurnsTheRingOverAndBothMarksAreKeptFoundCutAndReplay
   std::wstring keptFirst;
   std::uint32_t keptParts = 0;
   {
-    Program panel(L"record\\IrqPanel.exe", L"");
-    const HWND main = panel.AwaitWindow("TALWDM Sample");
-    const ReplayedPanel window(main);
+    RecordedPanel recorded;
+    const ReplayedPanel& window = recorded.window;
+    const HWND box = recorded.box;
     ASSERT_TRUE(window.Shown());
-    DWORD process = 0;
-    GetWindowThreadProcessId(main, &process);
-    const HWND box = AwaitRecorderBox(process);
     ASSERT_NE(box, nullptr);
     EXPECT_NE(BoxText(box).find(L"keeping only its last 2 MB (CARDREC_KEEP_MB) in parts"),
               std::wstring::npos);
@@ -217,10 +246,7 @@ TEST_F(RecorderShift, AFloodTurnsTheRingOverAndBothMarksAreKeptFoundCutAndReplay
         Sleep(20);
       }
     });
-    for (int card = 0; card < kFloods; ++card) {
-      window.Choose(card);
-      window.Click("Detect Generic IRQs");
-    }
+    recorded.Flood();
     const std::wstring lastFloodPart =
         folder_ + L"shift.part" + std::to_wstring(kFloodParts) + L".jsonl";
     const DWORD floodStart = GetTickCount();
@@ -257,7 +283,7 @@ TEST_F(RecorderShift, AFloodTurnsTheRingOverAndBothMarksAreKeptFoundCutAndReplay
     keptFirst = kept[2].str();
     window.Close();
     DWORD exitCode = 1;
-    EXPECT_TRUE(panel.AwaitExit(kExitMs, exitCode));
+    EXPECT_TRUE(recorded.panel.AwaitExit(kExitMs, exitCode));
     EXPECT_EQ(exitCode, 0U);
     recording = false;
     watch.join();
@@ -333,26 +359,15 @@ TEST_F(RecorderShift, AFloodTurnsTheRingOverAndBothMarksAreKeptFoundCutAndReplay
 // Killed as a part begins, the way a crash or the task manager ends it: no exit work runs. Every
 // part left reads as a recording, in whole lines but the last, which the check names.
 TEST_F(RecorderShift, APanelKilledAsAPartBeginsLeavesPartsThatRead) {
-  SetEnvironmentVariableW(L"CARDSIM_SCENARIO", Wide(bank_.Path()).c_str());
-  SetEnvironmentVariableW(L"CARDREC_DRIVER_DIR", (ProgramFolder() + L"sim").c_str());
-  SetEnvironmentVariableW(L"CARDREC_FILE", first_.c_str());
-  SetEnvironmentVariableW(L"CARDREC_KEEP_MB", L"1");
+  RecordInARing(L"1");
   for (std::uint32_t killedAt = 3; killedAt <= 5; ++killedAt) {
     SCOPED_TRACE("killed as part " + std::to_string(killedAt) + " begins");
     {
-      Program panel(L"record\\IrqPanel.exe", L"");
-      const HWND main = panel.AwaitWindow("TALWDM Sample");
-      const ReplayedPanel window(main);
-      ASSERT_TRUE(window.Shown());
-      DWORD id = 0;
-      GetWindowThreadProcessId(main, &id);
-      ASSERT_NE(AwaitRecorderBox(id), nullptr);
-      const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+      RecordedPanel recorded;
+      ASSERT_NE(recorded.box, nullptr);
+      const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, recorded.process);
       ASSERT_NE(process, nullptr);
-      for (int card = 0; card < kFloods; ++card) {
-        window.Choose(card);
-        window.Click("Detect Generic IRQs");
-      }
+      recorded.Flood();
       const std::wstring part = folder_ + L"shift.part" + std::to_wstring(killedAt) + L".jsonl";
       // Looked for each millisecond, so that the kill comes as the part's first lines go in.
       const DWORD start = GetTickCount();
