@@ -24,6 +24,7 @@
 #include "tests/window/cardctl/CardctlRun.h"
 #include "tests/window/panel/Program.h"
 #include "tests/window/panel/WindowQuery.h"
+#include "tests/window/recorder/RecordedPanel.h"
 #include "tests/window/recorder/RecorderBox.h"
 #include "tests/window/replay/ReplayedPanel.h"
 
@@ -147,20 +148,9 @@ void InTheLastPart(const ReplayedPanel& window, bool recorded) {
   window.AwaitLabel("2B4");
 }
 
-DWORD ProcessOf(HWND window) {
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  return process;
-}
-
-// record\\IrqPanel.exe started with the recorder's variables as they are set: its window, its
-// process and the recorder's box (null when they did not come).
-struct RecordedPanel {
-  Program panel{L"record\\IrqPanel.exe", L""};
-  HWND main = panel.AwaitWindow("TALWDM Sample");
+// The recorded panel, clicked as a person would, and its flood.
+struct FloodedPanel : RecordedPanel {
   ReplayedPanel window{main};
-  DWORD process = ProcessOf(main);
-  HWND box = main != nullptr ? AwaitRecorderBox(process) : nullptr;
 
   // Every flooding card's wait begun: each wait is met at once.
   void Flood() const {
@@ -230,7 +220,7 @@ TEST_F(RecorderShift, AFloodTurnsTheRingOverAndBothMarksAreKeptFoundCutAndReplay
   std::wstring keptFirst;
   std::uint32_t keptParts = 0;
   {
-    RecordedPanel recorded;
+    FloodedPanel recorded;
     const ReplayedPanel& window = recorded.window;
     const HWND box = recorded.box;
     ASSERT_TRUE(window.Shown());
@@ -363,7 +353,7 @@ TEST_F(RecorderShift, APanelKilledAsAPartBeginsLeavesPartsThatRead) {
   for (std::uint32_t killedAt = 3; killedAt <= 5; ++killedAt) {
     SCOPED_TRACE("killed as part " + std::to_string(killedAt) + " begins");
     {
-      RecordedPanel recorded;
+      FloodedPanel recorded;
       ASSERT_NE(recorded.box, nullptr);
       const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, recorded.process);
       ASSERT_NE(process, nullptr);
