@@ -237,8 +237,9 @@ BoxLayout LayOutBox(HWND owner, const std::wstring& text, HFONT font, HWND probe
     if (!fit->scrolls) break;
   }
   if (!best) {
-    // No room anywhere: at the screen's bottom right, where the log is.
-    const Fit fit = layout.Smallest();
+    // No room beside the panel, as on a small screen: at the screen's bottom right, where the
+    // log is, over the panel, as large as its text up to the screen's size, so that it is read.
+    const Fit fit = layout.In(work).value_or(layout.Smallest());
     return layout.At({work.right - fit.size.cx, work.bottom - fit.size.cy}, fit);
   }
   return layout.At(PlaceIn(best->first, best->second.size, panel), best->second);

@@ -4,7 +4,9 @@
 // (right, below, left, above) or, where none of those has room, over the panel's log: never over
 // another of its controls. As wide as its longest line up to the width of that room, as tall as
 // its text wrapped at that width up to the room's height (the screen's, beside the panel), and
-// beyond that its text scrolls. Centred on the screen when there is no panel.
+// beyond that its text scrolls. Where not even the log has room for it (a small screen), at the
+// screen's bottom right over the panel, sized as in the whole screen: read, rather than one line
+// of it. Centred on the screen when there is no panel.
 //
 // The box is an icon with the text to its right, and below them a row of buttons at the right;
 // a button more is one more entry of kBoxButtons.

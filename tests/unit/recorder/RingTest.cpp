@@ -118,12 +118,15 @@ struct Session {
     return !told.empty();
   }
   std::uint32_t calls = 0;
+  // From the mark on, the fourth part after it cannot be made: a folder that turned read-only,
+  // more than the ring after the mark.
+  bool failAfterMark = false;
 };
 
 // Calls of OutPortB through a ring keeping `keep` bytes, until `bytes` of lines went through,
 // never faster than the writer takes them; marked by hand at `markAt` bytes, if any.
 void Record(Session& session, std::uint64_t keep, std::uint64_t bytes,
-            std::uint64_t markAt = UINT64_MAX) {
+            std::uint64_t markAt = UINT64_MAX, std::int64_t afterMarkUs = kAfterMarkUs) {
   std::unique_ptr<recorder::Output> first;
   {
     const std::lock_guard lock(session.parts.mutex);
@@ -139,7 +142,7 @@ void Record(Session& session, std::uint64_t keep, std::uint64_t bytes,
                                        std::chrono::steady_clock::now() - start)
                                 .count();
                           },
-                          kAfterMarkUs,
+                          afterMarkUs,
                           [&session](const std::string& text) {
                             const std::lock_guard lock(session.parts.mutex);
                             session.keptTold.push_back(text);
@@ -157,6 +160,10 @@ void Record(Session& session, std::uint64_t keep, std::uint64_t bytes,
     if (added >= markAt) {
       recording.Mark("by hand");
       markAt = UINT64_MAX;
+      if (session.failAfterMark) {
+        const std::lock_guard lock(session.parts.mutex);
+        session.parts.failAt = session.parts.disks.rbegin()->first + 4;
+      }
     }
     for (int i = 0; i < 1000; ++i, ++session.calls) {
       const recording::Event event = Call(session.calls);
@@ -201,6 +208,14 @@ Part ReadPart(const TestDisk& disk) {
   return part;
 }
 
+// A part read alone, as the bank reads a whole recording: no error, no warning.
+Part ReadWholePart(const TestDisk& disk) {
+  Part part = ReadPart(disk);
+  EXPECT_EQ(part.read.error, "");
+  EXPECT_TRUE(part.read.warnings.empty());
+  return part;
+}
+
 // 256 MB through the ring; a quarter of it under TSan, which is ten times slower, to keep CI's
 // time (still four times round the ring).
 #if defined(__SANITIZE_THREAD__)
@@ -234,9 +249,7 @@ TEST(RingTest, ALongSessionKeepsItsLastMegabytesInPartsThatEachReadAlone) {
   std::vector<std::uint32_t> ports;
   for (const auto& [number, disk] : session.parts.disks) {
     SCOPED_TRACE("part " + std::to_string(number));
-    const Part part = ReadPart(*disk);
-    EXPECT_EQ(part.read.error, "");
-    EXPECT_TRUE(part.read.warnings.empty());
+    const Part part = ReadWholePart(*disk);
     ASSERT_GE(part.lines.size(), 4U);
     EXPECT_TRUE(part.lines[0].starts_with(R"({"format":"irqpanel-recording")"));
     EXPECT_EQ(part.first.operation, &driver::kDescription<ops::GetNumCards>) << "the discovery";
@@ -301,6 +314,40 @@ TEST(RingTest, AMarkWhosePartsCannotBeKeptSaysSoAndTheRingGoesOn) {
             "The minutes around mark 1 could not be kept in\r\nkept-1\r\nAccess is denied.");
   EXPECT_TRUE(session.parts.kept.empty());
   EXPECT_LE(session.parts.Held(), kKeep + 2 * Ring::PartBytes(kKeep)) << "parts removed again";
+}
+
+// The folder made read-only while a mark's parts wait to be kept: the next part cannot be made,
+// so the recording ends in the part before with its note, and no part since the mark is
+// removed: each reads alone, the mark among them.
+TEST(RingTest, AMarksPartsLeftInAFolderThatTurnedReadOnlyEachReadAlone) {
+  constexpr std::uint64_t kKeep = 2 * kMiB;
+  Session session;
+  session.failAfterMark = true;
+  session.parts.error = EACCES;
+  // The time after the mark outlasts the session.
+  Record(session, kKeep, 12 * kMiB, 4 * kMiB, std::int64_t{60'000'000});
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(session.told, std::vector<std::string>{"the file could not be written: error 13"});
+  EXPECT_TRUE(session.keptTold.empty());
+  EXPECT_TRUE(session.parts.kept.empty());
+  bool marked = false;
+  std::vector<std::uint32_t> ports;
+  for (const auto& [number, disk] : session.parts.disks) {
+    SCOPED_TRACE("part " + std::to_string(number));
+    const Part part = ReadWholePart(*disk);
+    EXPECT_EQ(part.lines.back().back(), '}');
+    for (const cardsim::replay::PlacedNote& note : part.read.notes)
+      marked = marked || note.note.text == "mark 1: by hand";
+    ports.insert(ports.end(), part.ports.begin(), part.ports.end());
+  }
+  EXPECT_TRUE(marked);
+  EXPECT_EQ(session.parts.disks.rbegin()->first + 1, session.parts.failAt);
+  EXPECT_EQ(ReadPart(*session.parts.disks.rbegin()->second)
+                .lines.back()
+                .rfind(R"({"note":"recording ended: the file could not be written: error 13")", 0),
+            0U);
+  EXPECT_GE(session.parts.Held(), kKeep) << "the last megabytes before the mark, and after it";
+  for (std::size_t i = 1; i < ports.size(); ++i) ASSERT_EQ(ports[i], ports[i - 1] + 1) << i;
 }
 
 // Where a part fails: not made (a full disk, a folder made read-only), or full before its first

@@ -19,6 +19,7 @@
 #include "tests/window/panel/Program.h"
 #include "tests/window/panel/WindowQuery.h"
 #include "tests/window/recorder/DriverTable.h"
+#include "tests/window/recorder/RecordedPanel.h"
 #include "tests/window/recorder/RecorderBox.h"
 
 namespace {
@@ -61,21 +62,6 @@ void Close(Program& panel, HWND main) {
   ASSERT_TRUE(panel.AwaitExit(kExitTimeoutMs, exitCode));
   EXPECT_EQ(exitCode, 0U);
 }
-
-DWORD ProcessOf(HWND window) {
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  return process;
-}
-
-// record\\IrqPanel.exe started with the recorder's variables as they are set, its window and the
-// recorder's box (null when either did not come).
-struct RecordedPanel {
-  Program panel{L"record\\IrqPanel.exe", L""};
-  HWND main = panel.AwaitWindow("TALWDM Sample");
-  DWORD process = ProcessOf(main);
-  HWND box = main != nullptr ? AwaitRecorderBox(process) : nullptr;
-};
 
 // `name` made as long as it takes for its path in this folder to have `length` characters.
 std::wstring PathOfLength(const std::wstring& name, std::size_t length) {
