@@ -32,6 +32,8 @@ class Output {
   virtual std::string Describe(std::uint32_t error) = 0;
   // The process's exit has begun: from now on only what the exit may do.
   virtual void AtExit() {}
+  // No bytes come after these: the file gets what ends it (a compressed one its trailer).
+  virtual void Finish() {}
   // On the writer thread: the recording's mark `number` was made at `atUs`.
   virtual void Marked(std::int64_t /*atUs*/, std::size_t /*number*/) {}
 };

@@ -206,12 +206,17 @@ void Recording::WriteAtExit() {
   switch (state_.load(std::memory_order_acquire)) {
     case State::Ending:
       FinishEnding();
-      return;
+      break;
     case State::Ended:
-      return;
+      break;
     case State::Recording:
+      WriteTheRestAtExit();
       break;
   }
+  file_->Finish();
+}
+
+void Recording::WriteTheRestAtExit() {
   const auto end = file_->End();
   const std::uint64_t to = appended_.load(std::memory_order_acquire);
   if (!end || *end < released_.load(std::memory_order_acquire) || *end > to) return;
