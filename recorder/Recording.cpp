@@ -59,8 +59,15 @@ void Recording::Add(const recording::Event& event) {
     room = longer;
   }
   const std::size_t length = EventLine(event, room);
+  const std::optional<std::string> leftOut = LeftOut(event);
+  std::string note;
+  if (leftOut) {
+    note.resize(LineBound(*leftOut));
+    note.resize(NoteLine(*leftOut, NowUs(), note));
+  }
   const std::lock_guard lock(queueMutex_);
   Append(std::string_view(room.data(), length));
+  if (leftOut) Append(note);
   if (const std::optional<std::string> mark = marks_.Of(event)) AppendMark(*mark);
 }
 

@@ -19,6 +19,7 @@
 #include "recording/Format.h"
 #include "sim/CardSimControl.h"
 #include "sim/files/CompressedText.h"
+#include "sim/files/RecordingReader.h"
 #include "tests/support/CardBank.h"
 #include "tests/unit/recorder/TestDisk.h"
 
@@ -241,8 +242,8 @@ std::size_t LineLength(const recording::Event& event) {
   return recorder::EventLine(event, line);
 }
 
-// A line of exactly `length` bytes, its '\n' counted: a name of as many bytes as it takes (for
-// the longest, more than the bank takes of a name), and a thread of one digit or two.
+// A line of exactly `length` bytes, its '\n' counted: a name of as many bytes as it takes (at most
+// the longest buffer a line holds), and a thread of one digit or two.
 recording::Event LineOf(std::size_t length) {
   recording::Event event;
   event.operation = &driver::kDescription<ops::QueryCardInfo>;
@@ -297,9 +298,62 @@ TEST_P(LimitTest, TheLineThatBeginsBeforeTheStopGoesWholeAndTheFileStaysWithinIt
 INSTANTIATE_TEST_SUITE_P(Lines, LimitTest,
                          ::testing::Values(LastLine{"EndingAtTheStop", 200, 200},
                                            LastLine{"CrossingItByOneByte", 199, 200},
-                                           LastLine{"OfTheLongestLengthFromTheByteBefore", 1,
-                                                    recording::kLongestLine + 1}),
+                                           LastLine{"OfTheLongestNameFromTheByteBefore", 1,
+                                                    2 * recording::kLongestBuffer + 64}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// Whatever a caller passes, every line is one the bank reads: a buffer longer than a line holds
+// is left out with a note after its line, a text too long is clipped.
+TEST_F(RecordingTest, NoLineIsLongerThanTheReaderTakes) {
+  TestDisk disk;
+  const std::string longPath = "C:\\" + std::string(40000, 'p') + "\\TALWDM.dll";
+  recording::Event groups;
+  groups.operation = &driver::kDescription<ops::COSWaitForIRQ>;
+  groups.inputs[0].integer = 1;
+  groups.inputs[1].integer = 100000;
+  groups.result.integer = 1;
+  groups.bytes.emplace(300000, '\x5A');
+  // A card's name of `length` bytes, in a buffer of as many.
+  const auto named = [](std::size_t length) {
+    recording::Event query;
+    query.operation = &driver::kDescription<ops::QueryCardInfo>;
+    query.result.integer = 1;
+    query.inputs[3].integer = static_cast<std::int64_t>(length);
+    query.outputs[1] = query.outputs[2] = 0;
+    query.outputs[3] = static_cast<std::int64_t>(length);
+    query.bytes.emplace(length, 'n');
+    return query;
+  };
+  const recording::Event longName = named(recording::kLongestBuffer + 2000);
+  const recording::Event longestName = named(recording::kLongestBuffer);
+  {
+    Recording recording(disk.File(), recorder::HeaderFields{{"TALWDM", longPath}});
+    recording.Add(groups);
+    recording.Add(longName);
+    recording.Add(longestName);
+    recording.AddNote(std::string(100000, '\x01'));
+  }
+  const std::vector<std::string> lines = disk.Lines();
+  for (const std::string& line : lines) EXPECT_LE(line.size(), recording::kLongestLine);
+  ASSERT_EQ(lines.size(), 7U);
+  EXPECT_NE(lines[0].find(R"x(pppp...(clipped)"})x"), std::string::npos) << "the path";
+  EXPECT_EQ(lines[1].find(R"("data")"), std::string::npos) << lines[1];
+  EXPECT_EQ(
+      lines[2].rfind(
+          R"x({"note":"the COSWaitForIRQ call's 'data' of 300000 bytes is longer than a line )x"
+          R"x(holds (16384): the line before leaves it out","at_us":)x",
+          0),
+      0U)
+      << lines[2];
+  EXPECT_EQ(lines[3].find(R"("name")"), std::string::npos);
+  EXPECT_NE(lines[4].find("'name' of 18384 bytes"), std::string::npos) << lines[4];
+  EXPECT_NE(lines[5].find(R"("name")"), std::string::npos) << "the longest buffer is kept";
+  EXPECT_NE(lines[6].find(R"x(\u0001...(clipped)","at_us":)x"), std::string::npos);
+  const cardsim::replay::RecordingLines read = cardsim::replay::ReadRecordingLines(
+      disk.Text(), "T", [](const recording::Event&, std::uint32_t) { return std::string(); });
+  EXPECT_EQ(read.error, "");
+  EXPECT_EQ(read.notes.size(), 3U);
+}
 
 TEST_F(RecordingTest, AQueueThatIsFullDropsCallsAndSaysHowMany) {
   TestDisk disk;
