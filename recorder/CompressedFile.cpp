@@ -15,6 +15,8 @@ constexpr std::size_t kOutBytes = std::size_t{64} << 10;
 constexpr std::size_t kSlice = std::size_t{32} << 10;
 // The gzip header: deflate, no name, no time, an unknown system.
 constexpr unsigned char kHeader[] = {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 0xFF};
+constexpr int kWindowBits = 12;
+constexpr int kMemoryLevel = 5;
 // A stored block holds at most this much.
 constexpr std::size_t kMostStored = 0xFFFF;
 
@@ -37,8 +39,10 @@ CompressedFile::CompressedFile(std::unique_ptr<Output> file)
       stream_(std::make_unique<z_stream_s>()),
       out_(new unsigned char[kOutBytes]) {
   // Raw deflate: the header and the trailer are this file's own, so that it can end the stream
-  // at any point it reached.
-  stored_ = deflateInit2(stream_.get(), Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
+  // at any point it reached. The fastest level, with a window of 4 KiB and some 32 KiB of memory
+  // in all: a recording's lines repeat within a few lines, and a flood's still comes out some 20
+  // times smaller (panel_bench).
+  stored_ = deflateInit2(stream_.get(), Z_BEST_SPEED, Z_DEFLATED, -kWindowBits, kMemoryLevel,
                          Z_DEFAULT_STRATEGY) != Z_OK;
 }
 
