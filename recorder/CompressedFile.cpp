@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "recorder/Recording.h"
+
 namespace recorder {
 
 namespace {
@@ -15,7 +17,10 @@ constexpr std::size_t kOutBytes = std::size_t{64} << 10;
 constexpr std::size_t kSlice = std::size_t{32} << 10;
 // The gzip header: deflate, no name, no time, an unknown system.
 constexpr unsigned char kHeader[] = {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 0xFF};
+constexpr int kLevel = Z_BEST_SPEED;
 constexpr int kWindowBits = 12;
+// The writer is behind once the queue holds this much for it.
+constexpr std::uint64_t kBehindBytes = Recording::kQueueBytes / 4 * 3;
 constexpr int kMemoryLevel = 5;
 // A stored block holds at most this much.
 constexpr std::size_t kMostStored = 0xFFFF;
@@ -37,12 +42,13 @@ std::size_t WholeLines(const char* bytes, std::size_t size) {
 CompressedFile::CompressedFile(std::unique_ptr<Output> file)
     : file_(std::move(file)),
       stream_(std::make_unique<z_stream_s>()),
-      out_(new unsigned char[kOutBytes]) {
+      out_(new unsigned char[kOutBytes]),
+      level_(kLevel) {
   // Raw deflate: the header and the trailer are this file's own, so that it can end the stream
   // at any point it reached. The fastest level, with a window of 4 KiB and some 32 KiB of memory
   // in all: a recording's lines repeat within a few lines, and a flood's still comes out some 20
   // times smaller (panel_bench).
-  stored_ = deflateInit2(stream_.get(), Z_BEST_SPEED, Z_DEFLATED, -kWindowBits, kMemoryLevel,
+  stored_ = deflateInit2(stream_.get(), kLevel, Z_DEFLATED, -kWindowBits, kMemoryLevel,
                          Z_DEFAULT_STRATEGY) != Z_OK;
 }
 
@@ -79,6 +85,7 @@ std::uint32_t CompressedFile::PutHeader() {
 std::uint32_t CompressedFile::Write(const char* bytes, std::size_t size, std::size_t& taken) {
   const std::uint64_t from = text_;
   std::uint32_t error = PutHeader();
+  if (error == 0 && !stored_) error = Level(behind_ ? Z_NO_COMPRESSION : kLevel);
   for (std::size_t at = 0; error == 0 && at < size;) {
     // A slice's whole lines, or the line that passes it, flushed at its end; a line that goes on
     // in the next write is not.
@@ -102,6 +109,23 @@ std::uint32_t CompressedFile::Write(const char* bytes, std::size_t size, std::si
   CutBack(text_);
   taken = static_cast<std::size_t>(Latest().text > from ? Latest().text - from : 0);
   return error;
+}
+
+std::uint32_t CompressedFile::Level(int level) {
+  if (level == level_) return 0;
+  z_stream_s& stream = *stream_;
+  // What the compressor holds is compressed at the level it was taken at.
+  for (int result = Z_BUF_ERROR; result == Z_BUF_ERROR;) {
+    stream.next_out = out_.get();
+    stream.avail_out = kOutBytes;
+    result = deflateParams(&stream, level, Z_DEFAULT_STRATEGY);
+    if (const std::size_t produced = kOutBytes - stream.avail_out; produced > 0) {
+      if (const std::uint32_t error = Put(out_.get(), produced); error != 0) return error;
+    }
+    if (result == Z_BUF_ERROR && stream.avail_out > 0) return 0;  // a level it keeps
+  }
+  level_ = level;
+  return 0;
 }
 
 std::uint32_t CompressedFile::Compress(const char* bytes, std::size_t size, bool flush) {
@@ -137,6 +161,8 @@ std::uint32_t CompressedFile::Store(const char* bytes, std::size_t size) {
   }
   return 0;
 }
+
+void CompressedFile::Queued(std::uint64_t bytes) { behind_ = bytes > kBehindBytes; }
 
 std::optional<std::uint64_t> CompressedFile::End() { return Latest().text; }
 

@@ -38,6 +38,9 @@ class CompressedFile final : public Output {
   void AtExit() override;
   void Finish() override;
   void Marked(std::int64_t atUs, std::size_t number) override { file_->Marked(atUs, number); }
+  // Near the queue's room the callers outrun the compressor: until they stop, their lines go
+  // through it stored, as fast as plain, rather than fill the queue and be dropped.
+  void Queued(std::uint64_t bytes) override;
 
  private:
   // A place the file may be cut at: all before it decompresses, and the stream goes on there.
@@ -52,6 +55,8 @@ class CompressedFile final : public Output {
   // The same as stored blocks.
   std::uint32_t Store(const char* bytes, std::size_t size);
   std::uint32_t Put(const void* bytes, std::size_t size);
+  // The compressor's level from now on; what it holds so far is written.
+  std::uint32_t Level(int level);
   std::uint32_t PutHeader();
   void Reached();
   const FlushPoint& Latest() const;
@@ -62,6 +67,8 @@ class CompressedFile final : public Output {
   const std::unique_ptr<z_stream_s> stream_;
   bool stored_ = false;  // from a cut on, or without the compressor's memory
   std::unique_ptr<unsigned char[]> out_;
+  int level_;  // zlib's
+  bool behind_ = false;
   std::uint64_t text_ = 0;  // taken into the stream
   std::uint64_t fileEnd_ = 0;
   std::uint32_t crc_ = 0;

@@ -152,6 +152,7 @@ void Recording::WriteQueued() {
   const std::uint64_t from = released_.load(std::memory_order_relaxed);
   const std::uint64_t to = appended_.load(std::memory_order_acquire);
   if (from == to) return;
+  file_->Queued(to - from);
   const Drained drained = Drain(from, to);
   if (drained.error != 0) {
     const std::string text =

@@ -75,6 +75,7 @@ class Ring final : public Output {
     part_->AtExit();
   }
   void Finish() override { part_->Finish(); }
+  void Queued(std::uint64_t bytes) override { part_->Queued(bytes); }
   void Marked(std::int64_t atUs, std::size_t number) override;
 
  private:

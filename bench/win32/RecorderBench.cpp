@@ -4,7 +4,8 @@
 // raised once it waits, or come from a storming card that meets each wait at once. The rounds
 // alternate, and each figure is the median of its rounds. Prints the rates and their ratio.
 // With the argument `ring-compressed` the recorder keeps a ring of compressed parts
-// (CARDREC_KEEP_MB=16, CARDREC_GZIP=1), and the parts' text against their files is a goal too.
+// (CARDREC_KEEP_MB=16, CARDREC_GZIP=1), and the parts' text against their files after a flood of
+// raised interrupts is a goal too.
 
 #include <windows.h>
 
@@ -109,7 +110,7 @@ void PrintCompression(const std::filesystem::path& folder) {
     for (std::size_t got; (got = source->Read(piece, sizeof piece)) > 0;) text += got;
   }
   if (bytes == 0) return;
-  bench::PrintGoal({"the recording's text/its compressed parts",
+  bench::PrintGoal({"a flood recording's text/its compressed parts",
                     bench::Amount(static_cast<double>(text) / 1048576, "MiB"),
                     bench::Amount(static_cast<double>(bytes) / 1048576, "MiB"),
                     static_cast<double>(text) / static_cast<double>(bytes), bench::Better::Higher,
@@ -136,6 +137,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "recorder_bench: the bank's or the recorder's DLLs did not load\n");
     return EXIT_FAILURE;
   }
+  // The compression of a flood at the pace of interrupts raised once a worker waits, some tens
+  // of thousands a second, as flooding cards send them to the panel; before the storming card's
+  // million a second, at which the recorder stores what its compressor cannot keep up with.
+  if (ringCompressed) {
+    Pair flood;
+    for (int round = 0; round < kRounds / 3; ++round) Measure(flood, RaisedRate, bank, recorder);
+    Sleep(100);  // what the writer has had time to write of it
+    PrintCompression(files.File("recorder_bench.jsonl.gz").parent_path());
+  }
   Pair raised;
   Pair storming;
   for (int round = 0; round < kRounds; ++round) {
@@ -149,8 +159,5 @@ int main(int argc, char** argv) {
   Print((std::string("interrupts raised once a worker waits") + through).c_str(), raised, kGoal);
   Print((std::string("storming card, each wait met at once") + through).c_str(), storming,
         std::nullopt);
-  // What the writer has had time to write of it.
-  Sleep(100);
-  if (ringCompressed) PrintCompression(files.File("recorder_bench.jsonl.gz").parent_path());
   return EXIT_SUCCESS;
 }

@@ -1,9 +1,9 @@
 #include "sim/files/BankFile.h"
 
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <utility>
 
 #include "sim/files/ByteSource.h"
@@ -31,11 +31,10 @@ std::optional<FileKind> KindOfFile(files::InputFile& file, std::string& problem)
   std::size_t held = 0;
   while (held < first.size()) {
     const std::size_t got = source->Read(first.data() + held, first.size() - held);
-    if (got == 0 || std::memchr(first.data() + held, '\n', got) != nullptr) {
-      held += got;
-      break;
-    }
+    const bool ended =
+        std::string_view(first.data() + held, got).find('\n') != std::string_view::npos;
     held += got;
+    if (got == 0 || ended) break;
   }
   problem = source->Problem();
   if (!problem.empty()) return std::nullopt;

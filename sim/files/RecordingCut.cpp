@@ -56,7 +56,7 @@ std::string CopyLines(files::InputFile& from, const KeptLines& kept, files::Outp
   while (run != runs.end()) {
     const std::size_t got = source->Read(piece.data(), piece.size());
     if (got == 0) {
-      if (const std::string problem = source->Problem(); !problem.empty()) return problem;
+      if (std::string problem = source->Problem(); !problem.empty()) return problem;
       break;
     }
     for (std::size_t at = 0; at < got && run != runs.end();) {

@@ -137,4 +137,37 @@ TEST_F(CompressedFileTest, CutAnywhereItReadsAsTheRecordingUpToTheCutAndSaysSo) 
   }
 }
 
+// The writer far behind, its queue near full, stores what it writes; the stream reads the same,
+// and goes on compressed once it has caught up.
+TEST_F(CompressedFileTest, AWriterFarBehindStoresAndTheTextReadsTheSame) {
+  TestDisk disk;
+  std::string text;
+  for (int i = 0; text.size() < 3 * recorder::Recording::kQueueBytes; ++i)
+    text += R"({"op":"OutPortB","thread":7,"call_us":)" + std::to_string(i) +
+            R"(,"port":1})"
+            "\n";
+  const std::size_t piece = recorder::Recording::kQueueBytes / 2;
+  std::size_t storedEnd = 0;
+  {
+    recorder::CompressedFile file(disk.File());
+    std::size_t taken = 0;
+    std::size_t at = 0;
+    for (const std::size_t queued : {std::size_t{0}, recorder::Recording::kQueueBytes,
+                                     std::size_t{0}, recorder::Recording::kQueueBytes - 1}) {
+      file.Queued(queued);
+      ASSERT_EQ(file.Write(text.data() + at, piece, taken), 0U);
+      at += piece;
+      if (queued == recorder::Recording::kQueueBytes) storedEnd = disk.Size();
+    }
+    file.Queued(0);
+    ASSERT_EQ(file.Write(text.data() + at, text.size() - at, taken), 0U);
+  }
+  const Decompressed read = Decompress(disk.Text());
+  EXPECT_EQ(read.problem, "");
+  EXPECT_EQ(read.warning, "");
+  EXPECT_EQ(read.text, text);
+  EXPECT_GT(storedEnd, piece) << "the writer behind stores";
+  EXPECT_LT(disk.Size(), storedEnd + 3 * piece) << "and compresses again once caught up";
+}
+
 }  // namespace
