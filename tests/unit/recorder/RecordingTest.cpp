@@ -91,17 +91,6 @@ Held HeldOn(const TestDisk& disk, bool compressed) {
   return held;
 }
 
-std::vector<std::string> LinesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end = text.find('\n'); end != std::string::npos;
-       start = end + 1, end = text.find('\n', start)) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
 Read ReadBack(const std::string& text) {
   Read read;
   read.whole = !text.empty() && text.back() == '\n';
