@@ -20,7 +20,7 @@ constexpr unsigned char kHeader[] = {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 0xFF};
 constexpr int kLevel = Z_BEST_SPEED;
 constexpr int kWindowBits = 12;
 // The writer is behind once the queue holds this much for it.
-constexpr std::uint64_t kBehindBytes = Recording::kQueueBytes / 4 * 3;
+constexpr std::uint64_t kBehindBytes = std::uint64_t{Recording::kQueueBytes} / 4 * 3;
 constexpr int kMemoryLevel = 5;
 // A stored block holds at most this much.
 constexpr std::size_t kMostStored = 0xFFFF;

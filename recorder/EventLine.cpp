@@ -70,7 +70,8 @@ std::size_t LineBound(const recording::Event& event) {
   return kFieldsBound * kFieldBound + (event.bytes ? 2 * event.bytes->size() : 0);
 }
 
-static_assert(kFieldsBound * kFieldBound + 2 * kLongestBuffer + LineWriter::kLongestText <=
+static_assert(std::uint64_t{kFieldsBound} * kFieldBound + 2 * kLongestBuffer +
+                      LineWriter::kLongestText <=
                   kLongestLine,
               "a call's line, its name's text included, is one the bank reads");
 static_assert(std::size(header::kFields) * (kFieldBound + LineWriter::kLongestText) <= kLongestLine,
