@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/CompressionCounters.h"
 #include "bench/GoalLine.h"
 #include "bench/PeakMemory.h"
 #include "bench/Samples.h"
@@ -51,6 +52,11 @@ const Figure kFigures[] = {
     {"delivery rate through the recorder/bank alone",
      Better::Higher,
      "RecordedDelivery",
+     {"SimulatedDelivery"},
+     0.9},
+    {"delivery rate through the recorder into a ring of compressed parts/bank alone",
+     Better::Higher,
+     "RecordedDeliveryThroughACompressedRing",
      {"SimulatedDelivery"},
      0.9},
     {"storming wait rate through the recorder/bank alone",
@@ -113,6 +119,14 @@ void PrintPeakGrowth(const RatioReporter& reporter) {
              Better::Lower, 1});
 }
 
+void PrintCompression(const RatioReporter& reporter) {
+  const std::optional<double> text = reporter.Counter("CompressedFlood", kTextBytesCounter);
+  const std::optional<double> file = reporter.Counter("CompressedFlood", kCompressedBytesCounter);
+  if (!text || !file || *file == 0) return;
+  PrintGoal({"a flood recording's text/its compressed file", Amount(*text / 1048576, "MiB"),
+             Amount(*file / 1048576, "MiB"), *text / *file, Better::Higher, kCompressionGoal});
+}
+
 std::optional<double> FloodFigure(const RatioReporter& reporter, const char* benchmark, int floods,
                                   const char* counter) {
   return reporter.Counter(std::string(benchmark) + "/" + std::to_string(floods), counter);
@@ -165,6 +179,7 @@ void PrintGoals(const RatioReporter& reporter) {
   std::printf("\nGoals: figure / its reference in this run = ratio (goal):\n");
   for (const Figure& figure : kFigures) PrintFigure(reporter, figure);
   PrintPeakGrowth(reporter);
+  PrintCompression(reporter);
   PrintFloodGoals(reporter);
 }
 

@@ -1,10 +1,12 @@
-// Interrupts waited for through the recorder's capture into a recording (a temporary file, its
-// writer thread running beside), against the same waits on the bank alone: raised on demand
-// once a worker waits, as SimulatedDelivery does, and on a storming card, where each wait is met
-// at once and the recorder's whole cost shows against the cheapest wait there is.
+// Interrupts waited for through the recorder's capture into a recording (a temporary file, or a
+// ring of parts, plain or compressed, its writer thread running beside), against the same waits
+// on the bank alone: raised on demand once a worker waits, as SimulatedDelivery does, and on a
+// storming card, where each wait is met at once and the recorder's whole cost shows against the
+// cheapest wait there is. And how much smaller a flood's recording is compressed.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,12 +17,16 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "bench/BenchBank.h"
+#include "bench/CompressionCounters.h"
 #include "bench/WaitingThread.h"
 #include "driver/Operations.h"
 #include "driver/TALWDM.h"
 #include "recorder/Capture.h"
+#include "recorder/CompressedFile.h"
 #include "recorder/Recording.h"
 #include "recorder/Ring.h"
 #include "recorder/SystemFile.h"
@@ -37,10 +43,10 @@ std::unique_ptr<recorder::SystemFile> TemporaryFile() {
   return std::make_unique<recorder::SystemFile>(descriptor);
 }
 
-// A ring's parts in a folder of their own, removed with it.
+// A ring's parts in a folder of their own, removed with it; each compressed, or not.
 class FolderParts final : public recorder::PartFiles {
  public:
-  FolderParts() {
+  explicit FolderParts(bool compressed) : compressed_(compressed) {
     std::string name = (std::filesystem::temp_directory_path() / "ring-bench-XXXXXX").string();
     folder_ = mkdtemp(name.data()) != nullptr ? name : std::string();
   }
@@ -54,7 +60,9 @@ class FolderParts final : public recorder::PartFiles {
       error = static_cast<std::uint32_t>(errno);
       return nullptr;
     }
-    return std::make_unique<recorder::SystemFile>(descriptor);
+    auto part = std::make_unique<recorder::SystemFile>(descriptor);
+    if (compressed_) return std::make_unique<recorder::CompressedFile>(std::move(part));
+    return part;
   }
   void Remove(std::uint32_t number) override { std::filesystem::remove(Path(number)); }
   std::string KeptName(std::size_t mark) override { return Path(0) + std::to_string(mark); }
@@ -65,11 +73,12 @@ class FolderParts final : public recorder::PartFiles {
     return folder_ + "/part" + std::to_string(number) + ".jsonl";
   }
   std::string folder_;
+  bool compressed_;
 };
 
 // A ring of 16 MB, its parts in a folder of their own.
-std::unique_ptr<recorder::Output> RingOf16Megabytes() {
-  auto parts = std::make_unique<FolderParts>();
+std::unique_ptr<recorder::Output> RingOf16Megabytes(bool compressed = false) {
+  auto parts = std::make_unique<FolderParts>(compressed);
   std::uint32_t error = 0;
   std::unique_ptr<recorder::Output> first = parts->Make(1, error);
   const auto start = std::chrono::steady_clock::now();
@@ -99,12 +108,13 @@ void BankWaits(benchmark::State& state) {
   }
 }
 
-void RecordedDelivery(benchmark::State& state) {
+void Delivery(benchmark::State& state, std::unique_ptr<recorder::Output> file) {
   if (!cardsim::LoadScenarioText(bench::kGenericCard).empty()) {
     state.SkipWithError("the bank did not load");
     return;
   }
-  recorder::Recording recording(TemporaryFile(), {{"TALWDM", "TALWDM.dll"}});
+  recorder::Recording recording(std::move(file), {{"TALWDM", "TALWDM.dll"}},
+                                std::numeric_limits<std::uint32_t>::max());
   const bench::WaitingThread waiter([&recording] {
     return Capture<driver::operations::WaitForIRQ>(recording, &::WaitForIRQ, 0);
   });
@@ -114,6 +124,13 @@ void RecordedDelivery(benchmark::State& state) {
       break;
     }
   }
+}
+
+void RecordedDelivery(benchmark::State& state) { Delivery(state, TemporaryFile()); }
+
+// The same into a ring of compressed parts: the compression is the writer's.
+void RecordedDeliveryThroughACompressedRing(benchmark::State& state) {
+  Delivery(state, RingOf16Megabytes(true));
 }
 
 void RecordedWaits(benchmark::State& state) {
@@ -140,9 +157,79 @@ void RecordedWaitsThroughARing(benchmark::State& state) {
   }
 }
 
+// Counts the text that goes through to the file.
+class CountedText final : public recorder::Output {
+ public:
+  CountedText(std::unique_ptr<recorder::Output> file, std::uint64_t& bytes)
+      : file_(std::move(file)), bytes_(bytes) {}
+  std::uint32_t Write(const char* bytes, std::size_t size, std::size_t& taken) override {
+    const std::uint32_t error = file_->Write(bytes, size, taken);
+    bytes_ += taken;
+    return error;
+  }
+  std::optional<std::uint64_t> End() override { return file_->End(); }
+  std::uint32_t CutAt(std::uint64_t size) override { return file_->CutAt(size); }
+  void ReleaseReserve() override {}
+  std::string Describe(std::uint32_t error) override { return file_->Describe(error); }
+
+ private:
+  std::unique_ptr<recorder::Output> file_;
+  std::uint64_t& bytes_;
+};
+
+// A flood as the panel's workers make it: a generic card's waits, and a change-of-state card's
+// waits with their data and the write of 0 to base + 11 after each, both storming, each on a
+// thread of its own, compressed into one recording; its text's bytes and the file's.
+void CompressedFlood(benchmark::State& state) {
+  const std::string bank =
+      std::string(bench::kStormingGenericCard) + std::string(bench::kStormingTwoGroupCard) +
+      "[[card]]\ndevice_id = 0x1234\nbase = 0x300\nname = \"Generic\"\nirq_storm = true\n";
+  if (!cardsim::LoadScenarioText(bank).empty()) {
+    state.SkipWithError("the bank did not load");
+    return;
+  }
+  constexpr int kWaits = 100000;  // a card's: some 25 MB of text in all
+  std::uint64_t text = 0;
+  struct stat file {};
+  for (auto _ : state) {
+    std::FILE* temporary = std::tmpfile();
+    {
+      recorder::Recording recording(
+          std::make_unique<CountedText>(
+              std::make_unique<recorder::CompressedFile>(
+                  std::make_unique<recorder::SystemFile>(dup(fileno(temporary)))),
+              text),
+          {{"TALWDM", "TALWDM.dll"}}, std::numeric_limits<std::uint32_t>::max());
+      std::vector<std::thread> workers;
+      for (const int card : {0, 2}) {
+        workers.emplace_back([&recording, card] {
+          for (int i = 0; i < kWaits; ++i)
+            Capture<driver::operations::WaitForIRQ>(recording, &::WaitForIRQ, card);
+        });
+      }
+      workers.emplace_back([&recording] {
+        std::uint8_t data[6] = {};
+        for (int i = 0; i < kWaits; ++i) {
+          Capture<driver::operations::COSWaitForIRQ>(recording, &::COSWaitForIRQ, 1,
+                                                     std::uint32_t{2}, data);
+          Capture<driver::operations::OutPortB>(recording, &::OutPortB, std::uint32_t{0x2CB},
+                                                std::uint8_t{0});
+        }
+      });
+      for (std::thread& worker : workers) worker.join();
+    }
+    fstat(fileno(temporary), &file);
+    std::fclose(temporary);
+  }
+  state.counters[bench::kTextBytesCounter] = static_cast<double>(text);
+  state.counters[bench::kCompressedBytesCounter] = static_cast<double>(file.st_size);
+}
+
 }  // namespace
 
 BENCHMARK(RecordedDelivery)->UseRealTime();
+BENCHMARK(RecordedDeliveryThroughACompressedRing)->UseRealTime();
 BENCHMARK(BankWaits)->UseRealTime();
 BENCHMARK(RecordedWaits)->UseRealTime();
 BENCHMARK(RecordedWaitsThroughARing)->UseRealTime();
+BENCHMARK(CompressedFlood)->Iterations(1)->UseRealTime();

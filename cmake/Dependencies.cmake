@@ -33,6 +33,13 @@ if(NOT WIN32)
   find_package(benchmark REQUIRED)
 endif()
 
+# zlib, for recordings kept gzip-compressed: the recorder writes them, the bank's reader reads
+# them. Linked statically on Windows (libz-mingw-w64-dev), so that no zlib DLL has to ship.
+if(WIN32)
+  set(ZLIB_USE_STATIC_LIBS ON)
+endif()
+find_package(ZLIB REQUIRED)
+
 # dygraphs (libjs-dygraphs), the charting library of cardctl's report, inlined into each page
 # it writes, so the page needs nothing beside it.
 find_path(DYGRAPHS_FOLDER dygraph.min.js PATHS /usr/share/javascript/dygraphs

@@ -33,6 +33,8 @@ class InputFile {
   std::optional<std::size_t> Read(char* into, std::size_t size);
   // Back to the file's start.
   bool Rewind();
+  // As it was opened, UTF-8.
+  const std::string& Path() const { return path_; }
   // "PATH: cannot read the file (WORDS)", of the last error.
   std::string Problem() const;
 

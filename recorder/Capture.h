@@ -4,6 +4,7 @@
 // return, the thread, what went in, the result, what came back and the last error, which it
 // leaves as the call left it.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -34,9 +35,11 @@ void CaptureBytes(recording::Event& event, driver::Role role, T argument) {
   if constexpr (std::is_pointer_v<T>) {
     if (argument == nullptr) return;
     if (role == driver::Role::NameBytes || role == driver::Role::GroupBytes) {
-      // How many bytes the call wrote, by the format's own rule.
+      // How many bytes the call wrote, by the format's own rule; of more than a line holds, one
+      // more, to tell them apart (EventLine leaves them out).
       event.bytes.emplace(reinterpret_cast<const char*>(argument),
-                          static_cast<std::size_t>(recording::BufferLength(event)));
+                          static_cast<std::size_t>(std::min(recording::BufferLength(event),
+                                                            recording::kLongestBuffer + 1)));
     }
   }
 }

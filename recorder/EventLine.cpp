@@ -1,5 +1,8 @@
 #include "recorder/EventLine.h"
 
+#include <iterator>
+#include <string>
+
 #include "recorder/LineWriter.h"
 #include "recording/Format.h"
 
@@ -52,7 +55,8 @@ void AddOutputs(LineWriter& line, const recording::Event& event) {
         break;
       case Role::NameBytes:
       case Role::GroupBytes:
-        if (event.bytes) line.Hex(parameters[i].name, *event.bytes);
+        if (event.bytes && event.bytes->size() <= kLongestBuffer)
+          line.Hex(parameters[i].name, *event.bytes);
         break;
       default:
         break;
@@ -64,6 +68,26 @@ void AddOutputs(LineWriter& line, const recording::Event& event) {
 
 std::size_t LineBound(const recording::Event& event) {
   return kFieldsBound * kFieldBound + (event.bytes ? 2 * event.bytes->size() : 0);
+}
+
+static_assert(std::uint64_t{kFieldsBound} * kFieldBound + 2 * kLongestBuffer +
+                      LineWriter::kLongestText <=
+                  kLongestLine,
+              "a call's line, its name's text included, is one the bank reads");
+static_assert(std::size(header::kFields) * (kFieldBound + LineWriter::kLongestText) <= kLongestLine,
+              "so is the header, every field a text");
+
+std::optional<std::string> LeftOut(const recording::Event& event) {
+  if (!event.bytes || event.bytes->size() <= kLongestBuffer) return std::nullopt;
+  for (const driver::Parameter& parameter : event.operation->parameters) {
+    if (parameter.role == Role::NameBytes || parameter.role == Role::GroupBytes) {
+      return "the " + std::string(event.operation->name) + " call's '" +
+             std::string(parameter.name) + "' of " + std::to_string(BufferLength(event)) +
+             " bytes is longer than a line holds (" + std::to_string(kLongestBuffer) +
+             "): the line before leaves it out";
+    }
+  }
+  return std::nullopt;
 }
 
 // Each byte of a text escapes to at most six.

@@ -65,8 +65,15 @@ void LineWriter::Real(std::string_view name, double value) {
 void LineWriter::Text(std::string_view name, std::string_view text) {
   Name(name);
   Put('"');
+  const std::size_t start = length_;
+  // A character is at most four bytes, a byte escaped six.
+  constexpr std::size_t kRoom = kLongestText - kClipped.size() - 6;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80 && length_ - start > kRoom) {
+      Put(kClipped);
+      break;
+    }
     switch (c) {
       case '"':
         Put("\\\"");

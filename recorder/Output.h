@@ -32,6 +32,11 @@ class Output {
   virtual std::string Describe(std::uint32_t error) = 0;
   // The process's exit has begun: from now on only what the exit may do.
   virtual void AtExit() {}
+  // No bytes come after these: the file gets what ends it (a compressed one its trailer).
+  virtual void Finish() {}
+  // On the writer thread, before it writes them: how many bytes of lines the recording's queue
+  // holds for it, of its kQueueBytes.
+  virtual void Queued(std::uint64_t /*bytes*/) {}
   // On the writer thread: the recording's mark `number` was made at `atUs`.
   virtual void Marked(std::int64_t /*atUs*/, std::size_t /*number*/) {}
 };

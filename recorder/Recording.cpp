@@ -59,8 +59,15 @@ void Recording::Add(const recording::Event& event) {
     room = longer;
   }
   const std::size_t length = EventLine(event, room);
+  const std::optional<std::string> leftOut = LeftOut(event);
+  std::string note;
+  if (leftOut) {
+    note.resize(LineBound(*leftOut));
+    note.resize(NoteLine(*leftOut, NowUs(), note));
+  }
   const std::lock_guard lock(queueMutex_);
   Append(std::string_view(room.data(), length));
+  if (leftOut) Append(note);
   if (const std::optional<std::string> mark = marks_.Of(event)) AppendMark(*mark);
 }
 
@@ -145,6 +152,7 @@ void Recording::WriteQueued() {
   const std::uint64_t from = released_.load(std::memory_order_relaxed);
   const std::uint64_t to = appended_.load(std::memory_order_acquire);
   if (from == to) return;
+  file_->Queued(to - from);
   const Drained drained = Drain(from, to);
   if (drained.error != 0) {
     const std::string text =
@@ -206,12 +214,17 @@ void Recording::WriteAtExit() {
   switch (state_.load(std::memory_order_acquire)) {
     case State::Ending:
       FinishEnding();
-      return;
+      break;
     case State::Ended:
-      return;
+      break;
     case State::Recording:
+      WriteTheRestAtExit();
       break;
   }
+  file_->Finish();
+}
+
+void Recording::WriteTheRestAtExit() {
   const auto end = file_->End();
   const std::uint64_t to = appended_.load(std::memory_order_acquire);
   if (!end || *end < released_.load(std::memory_order_acquire) || *end > to) return;

@@ -90,6 +90,8 @@ class CARDREC_API Recording {
   // Tells ended_ the reason of the note.
   void Tell(std::string_view note) const;
   void FinishEnding();
+  // At the exit, the lines the writer had not written, from where the file ends.
+  void WriteTheRestAtExit();
   bool LineEndsAt(std::uint64_t at) const;
   // The first end of a line at or after `at`, and the last one at or before it.
   std::uint64_t NextLineEnd(std::uint64_t at) const;

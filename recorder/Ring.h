@@ -70,7 +70,12 @@ class Ring final : public Output {
   std::uint32_t CutAt(std::uint64_t size) override;
   void ReleaseReserve() override { part_->ReleaseReserve(); }
   std::string Describe(std::uint32_t error) override { return part_->Describe(error); }
-  void AtExit() override { lastPart_ = true; }
+  void AtExit() override {
+    lastPart_ = true;
+    part_->AtExit();
+  }
+  void Finish() override { part_->Finish(); }
+  void Queued(std::uint64_t bytes) override { part_->Queued(bytes); }
   void Marked(std::int64_t atUs, std::size_t number) override;
 
  private:

@@ -3,6 +3,9 @@
 // by full path). A worker waits on card 0 again each time a wait returns; the interrupts are
 // raised once it waits, or come from a storming card that meets each wait at once. The rounds
 // alternate, and each figure is the median of its rounds. Prints the rates and their ratio.
+// With the argument `ring-compressed` the recorder keeps a ring of compressed parts
+// (CARDREC_KEEP_MB=16, CARDREC_GZIP=1), and the parts' text against their files after a flood of
+// raised interrupts is a goal too.
 
 #include <windows.h>
 
@@ -10,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,7 +23,10 @@
 #include "bench/GoalLine.h"
 #include "bench/Median.h"
 #include "bench/PrivateFolder.h"
+#include "files/InputFile.h"
+#include "files/SystemText.h"
 #include "sim/CardSimControl.h"
+#include "sim/files/ByteSource.h"
 #include "tests/window/panel/Program.h"
 #include "tests/window/recorder/DriverTable.h"
 
@@ -29,6 +36,7 @@ constexpr int kRounds = 15;
 constexpr int kRaised = 3000;
 constexpr int kStorming = 20000;
 constexpr double kGoal = 0.9;
+constexpr double kCompressionGoal = 8;
 
 using Seconds = std::chrono::duration<double>;
 
@@ -85,18 +93,58 @@ void Print(const char* what, const Pair& pair, std::optional<double> goal) {
   }
 }
 
+// The text of the parts in `folder` against their files' bytes, as the recorder has written them
+// so far.
+void PrintCompression(const std::filesystem::path& folder) {
+  std::uint64_t text = 0;
+  std::uint64_t bytes = 0;
+  for (const auto& part : std::filesystem::directory_iterator(folder)) {
+    // The room kept for each part's last note is no part.
+    if (part.path().extension() == ".reserve") continue;
+    std::string problem;
+    files::InputFile file = files::InputFile::Open(files::Utf8(part.path().wstring()), problem);
+    if (!file.IsOpen()) continue;
+    bytes += file.Size();
+    const auto source = cardsim::replay::FileSource(file);
+    static char piece[1 << 16];
+    for (std::size_t got; (got = source->Read(piece, sizeof piece)) > 0;) text += got;
+  }
+  if (bytes == 0) return;
+  bench::PrintGoal({"a flood recording's text/its compressed parts",
+                    bench::Amount(static_cast<double>(text) / 1048576, "MiB"),
+                    bench::Amount(static_cast<double>(bytes) / 1048576, "MiB"),
+                    static_cast<double>(text) / static_cast<double>(bytes), bench::Better::Higher,
+                    kCompressionGoal});
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool ringCompressed = argc == 2 && std::string(argv[1]) == "ring-compressed";
   const std::wstring folder = ProgramFolder();
   SetEnvironmentVariableW(L"CARDREC_DRIVER_DIR", (folder + L"sim").c_str());
   const bench::PrivateFolder files;
-  SetEnvironmentVariableW(L"CARDREC_FILE", files.File("recorder_bench.jsonl").c_str());
+  SetEnvironmentVariableW(
+      L"CARDREC_FILE",
+      files.File(ringCompressed ? "recorder_bench.jsonl.gz" : "recorder_bench.jsonl").c_str());
+  if (ringCompressed) {
+    SetEnvironmentVariableW(L"CARDREC_KEEP_MB", L"16");
+    SetEnvironmentVariableW(L"CARDREC_GZIP", L"1");
+  }
   DriverTable bank;
   DriverTable recorder;
   if (!bank.Load(folder + L"sim\\") || !recorder.Load(folder + L"record\\")) {
     std::fprintf(stderr, "recorder_bench: the bank's or the recorder's DLLs did not load\n");
     return EXIT_FAILURE;
+  }
+  // The compression of a flood at the pace of interrupts raised once a worker waits, some tens
+  // of thousands a second, as flooding cards send them to the panel; before the storming card's
+  // million a second, at which the recorder stores what its compressor cannot keep up with.
+  if (ringCompressed) {
+    Pair flood;
+    for (int round = 0; round < kRounds / 3; ++round) Measure(flood, RaisedRate, bank, recorder);
+    Sleep(100);  // what the writer has had time to write of it
+    PrintCompression(files.File("recorder_bench.jsonl.gz").parent_path());
   }
   Pair raised;
   Pair storming;
@@ -107,7 +155,9 @@ int main() {
       return EXIT_FAILURE;
     }
   }
-  Print("interrupts raised once a worker waits", raised, kGoal);
-  Print("storming card, each wait met at once", storming, std::nullopt);
+  const char* through = ringCompressed ? ", into a ring of compressed parts" : "";
+  Print((std::string("interrupts raised once a worker waits") + through).c_str(), raised, kGoal);
+  Print((std::string("storming card, each wait met at once") + through).c_str(), storming,
+        std::nullopt);
   return EXIT_SUCCESS;
 }

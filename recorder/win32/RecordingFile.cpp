@@ -20,13 +20,17 @@ constexpr int kNamesASecond = 10;
 // one line needs at most.
 constexpr DWORD kReserveBytes = 4096;
 
-std::wstring DatedName(int attempt) {
+constexpr std::wstring_view kExtension = L".jsonl";
+constexpr std::wstring_view kCompressed = L".gz";
+
+std::wstring DatedName(int attempt, bool compressed) {
   SYSTEMTIME now;
   GetLocalTime(&now);
   wchar_t name[64];
   std::swprintf(name, sizeof name / sizeof name[0], L"IrqPanel-%04u%02u%02u-%02u%02u%02u",
                 now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
-  return std::wstring(name) + (attempt > 1 ? L"-" + std::to_wstring(attempt) : L"") + L".jsonl";
+  return std::wstring(name) + (attempt > 1 ? L"-" + std::to_wstring(attempt) : L"") +
+         std::wstring(kExtension) + (compressed ? std::wstring(kCompressed) : L"");
 }
 
 std::wstring TemporaryFolder() {
@@ -65,7 +69,7 @@ HANDLE Reserve(const std::wstring& recording) {
 
 }  // namespace
 
-RecordingFile OpenRecordingFile() {
+RecordingFile OpenRecordingFile(bool compressed) {
   RecordingFile recording;
   HANDLE handle = INVALID_HANDLE_VALUE;
   DWORD error = 0;
@@ -76,7 +80,7 @@ RecordingFile OpenRecordingFile() {
   } else {
     const std::wstring folder = TemporaryFolder();
     for (int attempt = 1; attempt <= kNamesASecond && handle == INVALID_HANDLE_VALUE; ++attempt) {
-      recording.path = folder + DatedName(attempt);
+      recording.path = folder + DatedName(attempt, compressed);
       handle = MadeInPlace(recording.path, {}, false, recording.problem, error);
       if (handle == INVALID_HANDLE_VALUE && error != ERROR_ALREADY_EXISTS) break;
     }
@@ -98,13 +102,17 @@ std::unique_ptr<SystemFile> MakeRecordingFile(const std::wstring& path) {
   return std::make_unique<SystemFile>(handle, Reserve(path));
 }
 
+std::size_t ExtensionAt(const std::wstring& path) {
+  const std::wstring compressed = std::wstring(kExtension) + std::wstring(kCompressed);
+  if (path.ends_with(compressed)) return path.size() - compressed.size();
+  if (path.ends_with(kExtension)) return path.size() - kExtension.size();
+  return path.size();
+}
+
 std::wstring PartPath(const std::wstring& path, std::uint32_t number) {
   if (number == 1) return path;
-  constexpr std::wstring_view kExtension = L".jsonl";
-  const std::wstring part = L".part" + std::to_wstring(number);
-  if (path.ends_with(kExtension))
-    return path.substr(0, path.size() - kExtension.size()) + part + std::wstring(kExtension);
-  return path + part;
+  const std::size_t at = ExtensionAt(path);
+  return path.substr(0, at) + L".part" + std::to_wstring(number) + path.substr(at);
 }
 
 }  // namespace recorder::win32

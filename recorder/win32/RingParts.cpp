@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include <cwchar>
-#include <string_view>
 
+#include "recorder/CompressedFile.h"
 #include "recorder/Platform.h"
 #include "recorder/win32/RecordingFile.h"
 #include "recorder/win32/Text.h"
@@ -13,22 +13,25 @@ namespace recorder::win32 {
 
 std::unique_ptr<Output> RingParts::Make(std::uint32_t number, std::uint32_t& error) {
   std::unique_ptr<SystemFile> part = MakeRecordingFile(PartPath(first_, number));
-  if (part == nullptr) error = GetLastError();
+  if (part == nullptr) {
+    error = GetLastError();
+    return nullptr;
+  }
+  if (compressed_) return std::make_unique<CompressedFile>(std::move(part));
   return part;
 }
 
 void RingParts::Remove(std::uint32_t number) { DeleteFileW(PartPath(first_, number).c_str()); }
 
 std::string RingParts::KeptName(std::size_t mark) {
-  constexpr std::wstring_view kExtension = L".jsonl";
-  const std::wstring stem =
-      first_.ends_with(kExtension) ? first_.substr(0, first_.size() - kExtension.size()) : first_;
+  const std::size_t extension = ExtensionAt(first_);
   SYSTEMTIME now;
   GetLocalTime(&now);
   wchar_t time[32];
   std::swprintf(time, sizeof time / sizeof time[0], L"%04u%02u%02u-%02u%02u%02u", now.wYear,
                 now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
-  return Utf8(stem + L"-mark" + std::to_wstring(mark) + L"-" + time + std::wstring(kExtension));
+  return Utf8(first_.substr(0, extension) + L"-mark" + std::to_wstring(mark) + L"-" + time +
+              (extension < first_.size() ? first_.substr(extension) : L".jsonl"));
 }
 
 std::string RingParts::Keep(std::uint32_t first, std::uint32_t last, const std::string& name) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // The ring's parts on the disk: beside the recording's first file, named after it
-// (PartPath), each the user's alone with its room for the last note. A mark's parts are kept
-// beside them as NAME-markN-DATE-TIME.jsonl, then .part2 and on.
+// (PartPath), each the user's alone with its room for the last note, each compressed when the
+// first is. A mark's parts are kept beside them as NAME-markN-DATE-TIME.jsonl (.jsonl.gz), then
+// .part2 and on.
 
 #include <string>
 
@@ -12,7 +13,8 @@ namespace recorder::win32 {
 
 class RingParts final : public PartFiles {
  public:
-  explicit RingParts(std::wstring first) : first_(std::move(first)) {}
+  RingParts(std::wstring first, bool compressed)
+      : first_(std::move(first)), compressed_(compressed) {}
 
   std::unique_ptr<Output> Make(std::uint32_t number, std::uint32_t& error) override;
   void Remove(std::uint32_t number) override;
@@ -21,6 +23,7 @@ class RingParts final : public PartFiles {
 
  private:
   std::wstring first_;
+  bool compressed_;
 };
 
 }  // namespace recorder::win32

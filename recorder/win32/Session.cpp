@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "recorder/CompressedFile.h"
 #include "recorder/Platform.h"
 #include "recorder/Ring.h"
 #include "recorder/win32/DriverLibrary.h"
@@ -83,15 +84,28 @@ std::optional<std::uint32_t> KeepMegabytes(std::string& problem) {
   return megabytes;
 }
 
+// CARDREC_GZIP=1: the recording is compressed; any other value is a problem for the box, and the
+// recording is plain text.
+bool Compressed(std::string& problem) {
+  const auto value = Environment(L"CARDREC_GZIP");
+  if (!value || *value == L"1") return value.has_value();
+  problem = "CARDREC_GZIP is \"" + Utf8(*value) + "\", not 1: the recording is plain text.";
+  return false;
+}
+
 // How long after a mark the ring keeps on with its parts.
 constexpr std::int64_t kAfterMarkUs = 60'000'000;
 
-// The recording's file as the recorder writes it: the file, or a ring of parts from it.
-std::unique_ptr<Output> Kept(RecordingFile& file, std::optional<std::uint32_t> keepMegabytes) {
-  if (!keepMegabytes) return std::move(file.file);
+// The recording's file as the recorder writes it: the file, or a ring of parts from it, each
+// compressed or not.
+std::unique_ptr<Output> Kept(RecordingFile& file, std::optional<std::uint32_t> keepMegabytes,
+                             bool compressed) {
+  std::unique_ptr<Output> first = std::move(file.file);
+  if (compressed) first = std::make_unique<CompressedFile>(std::move(first));
+  if (!keepMegabytes) return first;
   const std::int64_t startUs = MonotonicUs();
   return std::make_unique<Ring>(
-      std::make_unique<RingParts>(file.path), std::move(file.file),
+      std::make_unique<RingParts>(file.path, compressed), std::move(first),
       std::uint64_t{*keepMegabytes} << 20, [startUs] { return MonotonicUs() - startUs; },
       kAfterMarkUs, [](const std::string& text) { TellInBox(text, false); });
 }
@@ -144,7 +158,11 @@ Session::Session() {
   // A ring has no end but the disk's.
   if (keepMegabytes) maxMegabytes = std::numeric_limits<std::uint32_t>::max();
 
-  RecordingFile file = OpenRecordingFile();
+  std::string compressProblem;
+  const bool compressed = Compressed(compressProblem);
+  if (!compressProblem.empty()) problems.push_back(compressProblem);
+
+  RecordingFile file = OpenRecordingFile(compressed);
   const std::string where = Utf8(file.path);
   if (file.file == nullptr) {
     problems.push_back("IrqPanel's recorder could not create the recording\r\n" + where + "\r\n" +
@@ -162,15 +180,17 @@ Session::Session() {
     const std::wstring firstPath = file.path;
     const std::string in = keepMegabytes ? "the newest of the parts from\r\n" + where : where;
     ring_ = keepMegabytes.has_value();
-    recording_ = new Recording(Kept(file, keepMegabytes), header, maxMegabytes,
+    recording_ = new Recording(Kept(file, keepMegabytes, compressed), header, maxMegabytes,
                                [in](const std::string& why) {
                                  TellInBox("IrqPanel's recorder stopped recording: " + why +
                                                "\r\nThe recording up to then is in\r\n" + in,
                                            true);
                                });
-    told = "IrqPanel is recording this session to\r\n" + where + "\r\n" + kCloseFirst;
+    const std::string recording = std::string("IrqPanel is recording this session") +
+                                  (compressed ? ", compressed (CARDREC_GZIP)," : "");
+    told = recording + " to\r\n" + where + "\r\n" + kCloseFirst;
     if (keepMegabytes) {
-      told = "IrqPanel is recording this session, keeping only its last " +
+      told = recording + (compressed ? " " : ", ") + "keeping only its last " +
              std::to_string(*keepMegabytes) + " MB (CARDREC_KEEP_MB) in parts:\r\n" + where +
              "\r\nthen " + Utf8(PartPath(firstPath, 2)) + " and on\r\n" + kCloseFirst;
     }

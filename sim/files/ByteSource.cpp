@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sim/files/CompressedText.h"
+
 namespace cardsim::replay {
 
 namespace {
@@ -25,11 +27,17 @@ class Text final : public ByteSource {
   std::size_t at_ = 0;
 };
 
+// The file's first bytes, read to judge it, come first.
 class File final : public ByteSource {
  public:
-  explicit File(files::InputFile& file) : file_(file) {}
+  File(files::InputFile& file, std::string first) : file_(file), first_(std::move(first)) {}
 
   std::size_t Read(char* into, std::size_t most) override {
+    if (!first_.empty()) {
+      const std::size_t given = first_.copy(into, most);
+      first_.erase(0, given);
+      return given;
+    }
     const std::optional<std::size_t> got = file_.Read(into, most);
     failed_ = !got;
     return got.value_or(0);
@@ -39,6 +47,7 @@ class File final : public ByteSource {
 
  private:
   files::InputFile& file_;
+  std::string first_;
   bool failed_ = false;
 };
 
@@ -49,7 +58,13 @@ std::unique_ptr<ByteSource> TextSource(std::string_view text) {
 }
 
 std::unique_ptr<ByteSource> FileSource(files::InputFile& file) {
-  return std::make_unique<File>(file);
+  // A regular file gives what it holds of them in one read; a failed one fails again next.
+  std::string first(2, '\0');
+  first.resize(file.Read(first.data(), first.size()).value_or(0));
+  const bool compressed = IsCompressed(first);
+  auto source = std::make_unique<File>(file, std::move(first));
+  if (!compressed) return source;
+  return DecompressedSource(std::move(source), file.Path());
 }
 
 }  // namespace cardsim::replay

@@ -1,7 +1,8 @@
 #pragma once
 
 // Where a reader's text comes from: an open file, read by its handle, or a text in memory, read
-// forward a piece at a time.
+// forward a piece at a time. A file that gzip compressed is read as the text it holds, known by
+// its first bytes, whatever its name.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,12 +24,16 @@ class ByteSource {
   virtual std::optional<std::uint64_t> Size() const = 0;
   // Why the last read failed, as a whole line ("SOURCE: ..."); empty when it did not.
   virtual std::string Problem() const = 0;
+  // What a reader should say of a text that still reads, once it has ended: a compressed file
+  // cut short; empty mostly.
+  virtual std::string Warning() const { return {}; }
 };
 
 // A text in memory, which outlives the source.
 std::unique_ptr<ByteSource> TextSource(std::string_view text);
 
-// A file opened and judged by its handle, read from where it stands; it outlives the source.
+// A file opened and judged by its handle, read from where it stands, decompressed when it begins
+// as gzip's files do; it outlives the source.
 std::unique_ptr<ByteSource> FileSource(files::InputFile& file);
 
 }  // namespace cardsim::replay

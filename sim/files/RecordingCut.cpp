@@ -1,6 +1,7 @@
 #include "sim/files/RecordingCut.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "files/InputFile.h"
 #include "files/OutputFile.h"
 #include "files/SameFile.h"
+#include "sim/files/ByteSource.h"
 #include "sim/files/RecordingModel.h"
 #include "sim/files/RecordingReader.h"
 #include "sim/files/RecordingSummary.h"
@@ -43,6 +45,8 @@ class KeptLines {
 // Copies the lines `kept` of `from`, read from its start, to `to`; the problem, or empty.
 std::string CopyLines(files::InputFile& from, const KeptLines& kept, files::OutputFile& to) {
   if (!from.Rewind()) return from.Problem();
+  // A compressed recording's lines are copied as text.
+  const std::unique_ptr<ByteSource> source = FileSource(from);
   constexpr std::size_t kPiece = std::size_t{1} << 20;
   std::vector<char> piece(kPiece);
   std::string copied;
@@ -50,16 +54,18 @@ std::string CopyLines(files::InputFile& from, const KeptLines& kept, files::Outp
   const auto& runs = kept.Runs();
   auto run = runs.begin();
   while (run != runs.end()) {
-    const std::optional<std::size_t> got = from.Read(piece.data(), piece.size());
-    if (!got) return from.Problem();
-    if (*got == 0) break;
-    for (std::size_t at = 0; at < *got && run != runs.end();) {
+    const std::size_t got = source->Read(piece.data(), piece.size());
+    if (got == 0) {
+      if (std::string problem = source->Problem(); !problem.empty()) return problem;
+      break;
+    }
+    for (std::size_t at = 0; at < got && run != runs.end();) {
       const auto begin = piece.begin() + static_cast<std::ptrdiff_t>(at);
-      const auto end = std::find(begin, piece.begin() + static_cast<std::ptrdiff_t>(*got), '\n');
+      const auto end = std::find(begin, piece.begin() + static_cast<std::ptrdiff_t>(got), '\n');
       const bool wanted = line >= run->first;
       if (wanted) copied.append(begin, end);
       at = static_cast<std::size_t>(end - piece.begin());
-      if (at == *got) break;  // the line goes on in the next piece
+      if (at == got) break;  // the line goes on in the next piece
       if (wanted) copied += '\n';
       if (line == run->second) ++run;
       ++line;

@@ -96,6 +96,8 @@ bool RecordingStream::ReadPiece(const CallTaker& take) {
     } else if (line_ == 0) {
       Line({}, true, take);
     }
+    if (const std::string warning = input_->Warning(); !warning.empty() && lines_.error.empty())
+      lines_.warnings.push_back(At(warning));
     going = false;
   }
   ended_ = !going;

@@ -1,6 +1,7 @@
 // The recording's file when it fails, fills, reaches its limit, falls behind or is left by an
 // exit: it always ends in whole lines, every call before its end is there once and in order, and
-// its end is one note saying why. The calls go on either way.
+// its end is one note saying why; compressed, the same of the text it holds, and its stream ends
+// whole. The calls go on either way.
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,13 @@
 
 #include "driver/Operations.h"
 #include "recorder/Capture.h"
+#include "recorder/CompressedFile.h"
 #include "recorder/EventLine.h"
 #include "recorder/Recording.h"
 #include "recording/Format.h"
 #include "sim/CardSimControl.h"
+#include "sim/files/CompressedText.h"
+#include "sim/files/RecordingReader.h"
 #include "tests/support/CardBank.h"
 #include "tests/unit/recorder/TestDisk.h"
 
@@ -38,10 +42,17 @@ class RecordingTest : public ::testing::Test {
   void SetUp() override { ASSERT_EQ(cardsim::LoadScenarioText(kMixedBank), ""); }
 };
 
+std::unique_ptr<recorder::Output> FileOn(TestDisk& disk, bool compressed) {
+  if (!compressed) return disk.File();
+  return std::make_unique<recorder::CompressedFile>(disk.File());
+}
+
 std::unique_ptr<Recording> Start(TestDisk& disk, std::vector<std::string>* told = nullptr,
-                                 std::uint32_t maxMegabytes = Recording::kDefaultMaxMegabytes) {
-  return std::make_unique<Recording>(disk.File(), recorder::HeaderFields{{"TALWDM", "T"}},
-                                     maxMegabytes, [told](const std::string& why) {
+                                 std::uint32_t maxMegabytes = Recording::kDefaultMaxMegabytes,
+                                 bool compressed = false) {
+  return std::make_unique<Recording>(FileOn(disk, compressed),
+                                     recorder::HeaderFields{{"TALWDM", "T"}}, maxMegabytes,
+                                     [told](const std::string& why) {
                                        if (told != nullptr) told->push_back(why);
                                      });
 }
@@ -61,11 +72,29 @@ struct Read {
   bool whole = true;
 };
 
-Read ReadBack(const TestDisk& disk) {
+// The text the disk holds, decompressed when it is; whether its stream ended whole.
+struct Held {
+  std::string text;
+  bool streamEnded = true;
+};
+
+Held HeldOn(const TestDisk& disk, bool compressed) {
+  const std::string bytes = disk.Text();
+  if (!compressed) return {bytes};
+  const auto source = cardsim::replay::DecompressedSource(cardsim::replay::TextSource(bytes), "");
+  Held held;
+  char piece[4096];
+  for (std::size_t got; (got = source->Read(piece, sizeof piece)) > 0;)
+    held.text.append(piece, got);
+  EXPECT_EQ(source->Problem(), "");
+  held.streamEnded = source->Warning().empty();
+  return held;
+}
+
+Read ReadBack(const std::string& text) {
   Read read;
-  const std::string text = disk.Text();
   read.whole = !text.empty() && text.back() == '\n';
-  const std::vector<std::string> lines = disk.Lines();
+  const std::vector<std::string> lines = LinesOf(text);
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (line.rfind(R"({"note":)", 0) == 0) {
@@ -90,6 +119,7 @@ std::vector<std::uint32_t> Ports(std::uint32_t count) {
 struct FullDisk {
   std::size_t capacity;
   std::size_t reserve;
+  bool compressed = false;
 };
 
 class FullDiskTest : public RecordingTest, public ::testing::WithParamInterface<FullDisk> {};
@@ -98,21 +128,24 @@ TEST_P(FullDiskTest, TheFileEndsInWholeLinesAndItsNoteWhereTheReserveHoldsIt) {
   TestDisk disk(GetParam().capacity, GetParam().reserve);
   std::vector<std::string> told;
   {
-    const auto recording = Start(disk, &told);
+    const auto recording =
+        Start(disk, &told, Recording::kDefaultMaxMegabytes, GetParam().compressed);
     for (std::uint32_t round = 0; round < 40; ++round) {
       WritePorts(*recording, round * 100, round * 100 + 100);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
-  const Read read = ReadBack(disk);
-  EXPECT_TRUE(read.whole) << disk.Text().substr(disk.Text().size() - 200);
+  const Held held = HeldOn(disk, GetParam().compressed);
+  const Read read = ReadBack(held.text);
+  EXPECT_TRUE(read.whole) << held.text.substr(held.text.size() - 200);
   ASSERT_FALSE(read.ports.empty());
   EXPECT_EQ(read.ports, Ports(static_cast<std::uint32_t>(read.ports.size())));
   EXPECT_LT(read.ports.size(), 4000U);
   if (GetParam().reserve > 0) {
     ASSERT_EQ(read.notes.size(), 1U);
     EXPECT_EQ(read.notes[0].rfind(kFullNote, 0), 0U) << read.notes[0];
-    EXPECT_EQ(disk.Lines().back(), read.notes[0]) << "the note is the last line";
+    EXPECT_EQ(LinesOf(held.text).back(), read.notes[0]) << "the note is the last line";
+    EXPECT_TRUE(held.streamEnded) << "the reserve holds the stream's end too";
   }
   ASSERT_EQ(told.size(), 1U);
   EXPECT_EQ(told[0], "the file could not be written: No space left on device");
@@ -121,10 +154,14 @@ TEST_P(FullDiskTest, TheFileEndsInWholeLinesAndItsNoteWhereTheReserveHoldsIt) {
 INSTANTIATE_TEST_SUITE_P(Capacities, FullDiskTest,
                          ::testing::Values(FullDisk{20000, 4096}, FullDisk{20001, 4096},
                                            FullDisk{20037, 4096}, FullDisk{65536, 4096},
-                                           FullDisk{65536, 0}, FullDisk{20037, 0}),
+                                           FullDisk{65536, 0}, FullDisk{20037, 0},
+                                           FullDisk{8000, 4096, true}, FullDisk{8001, 4096, true},
+                                           FullDisk{8037, 4096, true}, FullDisk{12000, 4096, true},
+                                           FullDisk{4037, 0, true}, FullDisk{8000, 0, true}),
                          [](const auto& info) {
                            return "Of" + std::to_string(info.param.capacity) + "Bytes" +
-                                  (info.param.reserve > 0 ? "WithAReserve" : "WithNone");
+                                  (info.param.reserve > 0 ? "WithAReserve" : "WithNone") +
+                                  (info.param.compressed ? "Compressed" : "");
                          });
 
 TEST_F(RecordingTest, TheLimitEndsTheRecordingWithItsNoteAndTellsOnce) {
@@ -137,7 +174,7 @@ TEST_F(RecordingTest, TheLimitEndsTheRecordingWithItsNoteAndTellsOnce) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
-  const Read read = ReadBack(disk);
+  const Read read = ReadBack(disk.Text());
   EXPECT_TRUE(read.whole);
   EXPECT_EQ(read.ports, Ports(static_cast<std::uint32_t>(read.ports.size())));
   ASSERT_EQ(read.notes.size(), 1U);
@@ -194,8 +231,8 @@ std::size_t LineLength(const recording::Event& event) {
   return recorder::EventLine(event, line);
 }
 
-// A line of exactly `length` bytes, its '\n' counted: a name of as many bytes as it takes (for
-// the longest, more than the bank takes of a name), and a thread of one digit or two.
+// A line of exactly `length` bytes, its '\n' counted: a name of as many bytes as it takes (at most
+// the longest buffer a line holds), and a thread of one digit or two.
 recording::Event LineOf(std::size_t length) {
   recording::Event event;
   event.operation = &driver::kDescription<ops::QueryCardInfo>;
@@ -250,9 +287,62 @@ TEST_P(LimitTest, TheLineThatBeginsBeforeTheStopGoesWholeAndTheFileStaysWithinIt
 INSTANTIATE_TEST_SUITE_P(Lines, LimitTest,
                          ::testing::Values(LastLine{"EndingAtTheStop", 200, 200},
                                            LastLine{"CrossingItByOneByte", 199, 200},
-                                           LastLine{"OfTheLongestLengthFromTheByteBefore", 1,
-                                                    recording::kLongestLine + 1}),
+                                           LastLine{"OfTheLongestNameFromTheByteBefore", 1,
+                                                    2 * recording::kLongestBuffer + 64}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// Whatever a caller passes, every line is one the bank reads: a buffer longer than a line holds
+// is left out with a note after its line, a text too long is clipped.
+TEST_F(RecordingTest, NoLineIsLongerThanTheReaderTakes) {
+  TestDisk disk;
+  const std::string longPath = "C:\\" + std::string(40000, 'p') + "\\TALWDM.dll";
+  recording::Event groups;
+  groups.operation = &driver::kDescription<ops::COSWaitForIRQ>;
+  groups.inputs[0].integer = 1;
+  groups.inputs[1].integer = 100000;
+  groups.result.integer = 1;
+  groups.bytes.emplace(300000, '\x5A');
+  // A card's name of `length` bytes, in a buffer of as many.
+  const auto named = [](std::size_t length) {
+    recording::Event query;
+    query.operation = &driver::kDescription<ops::QueryCardInfo>;
+    query.result.integer = 1;
+    query.inputs[3].integer = static_cast<std::int64_t>(length);
+    query.outputs[1] = query.outputs[2] = 0;
+    query.outputs[3] = static_cast<std::int64_t>(length);
+    query.bytes.emplace(length, 'n');
+    return query;
+  };
+  const recording::Event longName = named(recording::kLongestBuffer + 2000);
+  const recording::Event longestName = named(recording::kLongestBuffer);
+  {
+    Recording recording(disk.File(), recorder::HeaderFields{{"TALWDM", longPath}});
+    recording.Add(groups);
+    recording.Add(longName);
+    recording.Add(longestName);
+    recording.AddNote(std::string(100000, '\x01'));
+  }
+  const std::vector<std::string> lines = disk.Lines();
+  for (const std::string& line : lines) EXPECT_LE(line.size(), recording::kLongestLine);
+  ASSERT_EQ(lines.size(), 7U);
+  EXPECT_NE(lines[0].find(R"x(pppp...(clipped)"})x"), std::string::npos) << "the path";
+  EXPECT_EQ(lines[1].find(R"("data")"), std::string::npos) << lines[1];
+  EXPECT_EQ(
+      lines[2].rfind(
+          R"x({"note":"the COSWaitForIRQ call's 'data' of 300000 bytes is longer than a line )x"
+          R"x(holds (16384): the line before leaves it out","at_us":)x",
+          0),
+      0U)
+      << lines[2];
+  EXPECT_EQ(lines[3].find(R"("name")"), std::string::npos);
+  EXPECT_NE(lines[4].find("'name' of 18384 bytes"), std::string::npos) << lines[4];
+  EXPECT_NE(lines[5].find(R"("name")"), std::string::npos) << "the longest buffer is kept";
+  EXPECT_NE(lines[6].find(R"x(\u0001...(clipped)","at_us":)x"), std::string::npos);
+  const cardsim::replay::RecordingLines read = cardsim::replay::ReadRecordingLines(
+      disk.Text(), "T", [](const recording::Event&, std::uint32_t) { return std::string(); });
+  EXPECT_EQ(read.error, "");
+  EXPECT_EQ(read.notes.size(), 3U);
+}
 
 TEST_F(RecordingTest, AQueueThatIsFullDropsCallsAndSaysHowMany) {
   TestDisk disk;
@@ -285,8 +375,10 @@ TEST_F(RecordingTest, AQueueThatIsFullDropsCallsAndSaysHowMany) {
 // The exit, in the process of a test: the writer held where the system ended it, never to go
 // on; then WriteAtExit as the exit makes it. Left as they are: the writer thread stays blocked.
 struct LeftAtExit {
+  explicit LeftAtExit(bool compressed)
+      : recording(Start(disk, nullptr, Recording::kDefaultMaxMegabytes, compressed)) {}
   TestDisk disk;
-  std::unique_ptr<Recording> recording = Start(disk);
+  std::unique_ptr<Recording> recording;
 };
 LeftAtExit* left[16];
 int leftCount = 0;
@@ -296,12 +388,13 @@ constexpr std::size_t kAfterItsWrite = SIZE_MAX;
 struct ExitCut {
   const char* where;
   std::size_t heldAt;  // the file's byte at which the writer was ended
+  bool compressed = false;
 };
 
 class ExitTest : public RecordingTest, public ::testing::WithParamInterface<ExitCut> {};
 
 TEST_P(ExitTest, EveryCallHandedOverIsInTheFileOnceAndInOrder) {
-  auto* scene = new LeftAtExit;
+  auto* scene = new LeftAtExit(GetParam().compressed);
   left[leftCount++] = scene;
   constexpr std::uint32_t kCalls = 3000;
   if (GetParam().heldAt == kAfterItsWrite) {
@@ -314,17 +407,24 @@ TEST_P(ExitTest, EveryCallHandedOverIsInTheFileOnceAndInOrder) {
   WritePorts(*scene->recording, kCalls / 2, kCalls);
   scene->disk.Exit();
   scene->recording->WriteAtExit();
-  const Read read = ReadBack(scene->disk);
+  const Held held = HeldOn(scene->disk, GetParam().compressed);
+  const Read read = ReadBack(held.text);
   EXPECT_TRUE(read.whole);
   EXPECT_TRUE(read.notes.empty());
   EXPECT_EQ(read.ports, Ports(kCalls));
+  EXPECT_TRUE(held.streamEnded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, ExitTest,
                          ::testing::Values(ExitCut{"BeforeItsFirstByte", 0},
                                            ExitCut{"InTheHeader", 20}, ExitCut{"InALine", 300},
                                            ExitCut{"AfterItsWrite", kAfterItsWrite},
-                                           ExitCut{"FarIn", 40000}),
+                                           ExitCut{"FarIn", 40000},
+                                           ExitCut{"CompressedBeforeItsFirstByte", 0, true},
+                                           ExitCut{"CompressedInTheHeader", 5, true},
+                                           ExitCut{"CompressedInABlock", 300, true},
+                                           ExitCut{"CompressedAfterItsWrite", kAfterItsWrite, true},
+                                           ExitCut{"CompressedFarIn", 3000, true}),
                          [](const auto& info) { return std::string(info.param.where); });
 
 }  // namespace

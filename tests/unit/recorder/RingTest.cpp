@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "driver/Operations.h"
+#include "recorder/CompressedFile.h"
 #include "recorder/EventLine.h"
 #include "recorder/Recording.h"
 #include "recorder/Ring.h"
+#include "sim/files/CompressedText.h"
 #include "sim/files/RecordingReader.h"
 #include "tests/unit/recorder/TestDisk.h"
 
@@ -41,6 +43,7 @@ class TestParts final : public recorder::PartFiles {
     std::uint32_t failAt = 0;         // the part that cannot be made
     std::uint32_t error = 0;          // with this error
     std::size_t capacity = SIZE_MAX;  // of each part after the first
+    bool compressed = false;          // each part after the first
     std::size_t removed = 0;
     std::string keepFails;  // what Keep says, when it cannot move the parts
     std::map<std::string, std::unique_ptr<TestDisk>> kept;  // by name: "kept-1", "kept-1.part2"
@@ -63,6 +66,7 @@ class TestParts final : public recorder::PartFiles {
     }
     auto& disk = shared_.disks[number];
     disk = std::make_unique<TestDisk>(shared_.capacity);
+    if (shared_.compressed) return std::make_unique<recorder::CompressedFile>(disk->File());
     return disk->File();
   }
   void Remove(std::uint32_t number) override {
@@ -264,6 +268,59 @@ TEST(RingTest, ALongSessionKeepsItsLastMegabytesInPartsThatEachReadAlone) {
   ASSERT_FALSE(ports.empty());
   for (std::size_t i = 1; i < ports.size(); ++i) ASSERT_EQ(ports[i], ports[i - 1] + 1) << i;
   EXPECT_EQ(ports.back(), session.calls - 1);
+}
+
+// Compressed, each part is a gzip stream of its own, ended as the next begins, that reads alone
+// as a whole recording.
+TEST(RingTest, CompressedEachPartIsAStreamOfItsOwnThatReadsAlone) {
+  constexpr std::uint64_t kKeep = 2 * kMiB;
+  TestParts::Shared parts;
+  parts.compressed = true;
+  std::uint32_t calls = 0;
+  {
+    std::unique_ptr<recorder::Output> first;
+    {
+      const std::lock_guard lock(parts.mutex);
+      auto& disk = parts.disks[1];
+      disk = std::make_unique<TestDisk>();
+      first = std::make_unique<recorder::CompressedFile>(disk->File());
+    }
+    Recording recording(std::make_unique<Ring>(
+                            std::make_unique<TestParts>(parts), std::move(first), kKeep,
+                            [] { return std::int64_t{0}; }, kAfterMarkUs, nullptr),
+                        recorder::HeaderFields{{"TALWDM", "T"}},
+                        std::numeric_limits<std::uint32_t>::max());
+    recording.Add(Discovery());
+    // Some 9 MB, at a pace the writer keeps.
+    for (int batch = 0; batch < 100; ++batch) {
+      for (int i = 0; i < 1000; ++i) recording.Add(Call(calls++));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  ASSERT_GT(parts.removed, 0U);
+  std::vector<std::uint32_t> ports;
+  for (const auto& [number, disk] : parts.disks) {
+    SCOPED_TRACE("part " + std::to_string(number));
+    const std::string bytes = disk->Text();
+    const auto source =
+        cardsim::replay::DecompressedSource(cardsim::replay::TextSource(bytes), "part");
+    std::string text;
+    char piece[4096];
+    for (std::size_t got; (got = source->Read(piece, sizeof piece)) > 0;) text.append(piece, got);
+    EXPECT_EQ(source->Problem(), "");
+    EXPECT_EQ(source->Warning(), "") << "its stream ended";
+    EXPECT_LT(bytes.size() * 8, text.size());
+    const cardsim::replay::RecordingLines read = cardsim::replay::ReadRecordingLines(
+        text, "part", [&](const recording::Event& event, std::uint32_t) {
+          if (event.operation == &driver::kDescription<ops::OutPortB>)
+            ports.push_back(static_cast<std::uint32_t>(event.inputs[0].integer));
+          return std::string();
+        });
+    EXPECT_EQ(read.error, "");
+  }
+  ASSERT_FALSE(ports.empty());
+  for (std::size_t i = 1; i < ports.size(); ++i) ASSERT_EQ(ports[i], ports[i - 1] + 1) << i;
+  EXPECT_EQ(ports.back(), calls - 1);
 }
 
 TEST(RingTest, AMarkKeepsThePartsAroundItUnderNamesOfTheirOwn) {

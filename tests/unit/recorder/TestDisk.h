@@ -17,6 +17,18 @@
 
 #include "recorder/Output.h"
 
+// A text's lines, without their ends; the last one also when it has none.
+inline std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos;
+       start = end + 1, end = text.find('\n', start)) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
 class TestDisk {
  public:
   explicit TestDisk(std::size_t capacity = SIZE_MAX, std::size_t reserve = 0)
@@ -64,17 +76,7 @@ class TestDisk {
     const std::lock_guard lock(mutex_);
     return text_.size();
   }
-  std::vector<std::string> Lines() const {
-    const std::string text = Text();
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end = text.find('\n'); end != std::string::npos;
-         start = end + 1, end = text.find('\n', start)) {
-      lines.push_back(text.substr(start, end - start));
-    }
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
-  }
+  std::vector<std::string> Lines() const { return LinesOf(Text()); }
 
  private:
   class OnDisk final : public recorder::Output {

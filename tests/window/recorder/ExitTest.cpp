@@ -1,19 +1,21 @@
 // The recording at a normal exit, under load: many programs at once, each ending while one of
 // its threads is still calling, with the recorder's writer among the threads the exit ends
-// wherever they are. Every call handed over must reach the file, once and in order, in whole
-// lines; no exit may crash or hang. Prints the figures.
+// wherever they are, in the compressor too. Every call handed over must reach the file, once and
+// in order, in whole lines, and a compressed file must end its stream; no exit may crash or
+// hang. Prints the figures.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "files/InputFile.h"
+#include "files/SystemText.h"
+#include "sim/files/ByteSource.h"
 #include "tests/window/panel/Program.h"
 #include "tests/window/recorder/DriverTable.h"
 
@@ -33,8 +35,15 @@ int Runs() {
 
 // What one exit left; empty when the file is as it must be.
 std::string Checked(const std::wstring& path) {
-  std::ifstream file(std::filesystem::path(path), std::ios::binary);
-  const std::string text(std::istreambuf_iterator<char>(file), {});
+  std::string problem;
+  files::InputFile file = files::InputFile::Open(files::Utf8(path), problem);
+  if (!file.IsOpen()) return problem;
+  const auto source = cardsim::replay::FileSource(file);
+  std::string text;
+  char piece[65536];
+  for (std::size_t got; (got = source->Read(piece, sizeof piece)) > 0;) text.append(piece, got);
+  if (!source->Problem().empty()) return source->Problem();
+  if (!source->Warning().empty()) return source->Warning();
   if (text.empty()) return "no file";
   if (text.back() != '\n') return "the last line is cut short";
   std::uint32_t mainNext = 0;
@@ -57,17 +66,17 @@ std::string Checked(const std::wstring& path) {
   return {};
 }
 
-TEST(RecordingAtExit, EveryCallOfProgramsThatReturnFromMainIsInTheFileOnceAndInOrder) {
+// `runs` programs, kBatch at a time, each into EXIT-N`extension`.
+void RunExits(int runs, const wchar_t* extension) {
   SetEnvironmentVariableW(L"CARDREC_DRIVER_DIR", (ProgramFolder() + L"sim").c_str());
   int lost = 0;
   int crashed = 0;
   int hung = 0;
-  const int runs = Runs();
   for (int first = 0; first < runs; first += kBatch) {
     std::vector<std::unique_ptr<Program>> callers;
     std::vector<std::wstring> files;
     for (int run = first; run < std::min(runs, first + kBatch); ++run) {
-      files.push_back(ProgramFolder() + L"exit-" + std::to_wstring(run - first) + L".jsonl");
+      files.push_back(ProgramFolder() + L"exit-" + std::to_wstring(run - first) + extension);
       SetEnvironmentVariableW(L"CARDREC_FILE", files.back().c_str());
       callers.push_back(
           std::make_unique<Program>(L"recorder_exit_caller.exe", std::to_wstring(kCalls)));
@@ -88,7 +97,7 @@ TEST(RecordingAtExit, EveryCallOfProgramsThatReturnFromMainIsInTheFileOnceAndInO
       if (!problem.empty()) {
         ++lost;
         const std::wstring kept =
-            ProgramFolder() + L"exit-failed-" + std::to_wstring(first + i) + L".jsonl";
+            ProgramFolder() + L"exit-failed-" + std::to_wstring(first + i) + extension;
         CopyFileW(files[i].c_str(), kept.c_str(), FALSE);
         ADD_FAILURE() << "run " << first + i << ": " << problem << " (kept as "
                       << std::filesystem::path(kept).string() << ")";
@@ -97,6 +106,17 @@ TEST(RecordingAtExit, EveryCallOfProgramsThatReturnFromMainIsInTheFileOnceAndInO
   }
   std::printf("%d exits, %d at a time: %d lost a call or cut a line, %d crashed, %d hung\n", runs,
               kBatch, lost, crashed, hung);
+}
+
+TEST(RecordingAtExit, EveryCallOfProgramsThatReturnFromMainIsInTheFileOnceAndInOrder) {
+  SetEnvironmentVariableW(L"CARDREC_GZIP", nullptr);
+  RunExits(Runs(), L".jsonl");
+}
+
+TEST(RecordingAtExit, CompressedEveryCallIsInTheFileOnceAndInOrderAndItsStreamEnds) {
+  SetEnvironmentVariableW(L"CARDREC_GZIP", L"1");
+  RunExits(Runs() / 4, L".jsonl.gz");
+  SetEnvironmentVariableW(L"CARDREC_GZIP", nullptr);
 }
 
 }  // namespace
