@@ -14,7 +14,7 @@ namespace {
 constexpr std::size_t kOutBytes = std::size_t{64} << 10;
 // The text between two flush points at most, but for a longer line: a full disk loses no more
 // (each flush costs a few bytes, and a little of the compression).
-constexpr std::size_t kSlice = std::size_t{32} << 10;
+constexpr std::size_t kSlice = std::size_t{8} << 10;
 // The gzip header: deflate, no name, no time, an unknown system.
 constexpr unsigned char kHeader[] = {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 0xFF};
 constexpr int kLevel = Z_BEST_SPEED;
