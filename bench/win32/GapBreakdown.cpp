@@ -43,11 +43,6 @@ double LateUs(const Mark& returned, double ticksPerUs, const Schedule& schedule)
   return std::fmod(us, schedule.periodUs);
 }
 
-double Quantile(const std::vector<double>& sorted, double fraction) {
-  const auto at = static_cast<std::size_t>(fraction * static_cast<double>(sorted.size() - 1) + 0.5);
-  return sorted[std::min(at, sorted.size() - 1)];
-}
-
 std::string MessageName(std::uint32_t message) {
   switch (message) {
     case WM_PAINT:
@@ -272,6 +267,12 @@ std::vector<GapSteps> LongestGaps(const std::vector<Mark>& periodic,
     longest.push_back(traced.steps);
   }
   return longest;
+}
+
+double Quantile(const std::vector<double>& sorted, double fraction) {
+  const auto at =
+      static_cast<std::size_t>(std::lround(fraction * static_cast<double>(sorted.size() - 1)));
+  return sorted[std::min(at, sorted.size() - 1)];
 }
 
 }  // namespace bench

@@ -61,6 +61,9 @@ struct StepSpread {
   double toNextWaitUs = 0;  // released to the next wait begun
 };
 
+// The value at `fraction` of values sorted from the least, by the nearest rank.
+double Quantile(const std::vector<double>& sorted, double fraction);
+
 // The name a window's handle is shown by.
 using WindowNames = std::function<std::string(std::uint32_t window)>;
 
