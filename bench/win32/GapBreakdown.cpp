@@ -207,7 +207,6 @@ GapSpread SpreadOf(const std::vector<Mark>& periodic, double ticksPerUs, const S
       spread.lostInLongGaps += static_cast<std::size_t>(due(gap.begun) - due(gap.returned));
     }
   }
-  spread.count = us.size();
   if (us.empty()) return spread;
   spread.longerThanPeriod = static_cast<std::size_t>(
       std::count_if(us.begin(), us.end(), [&](double gap) { return gap > schedule.periodUs; }));
@@ -217,8 +216,6 @@ GapSpread SpreadOf(const std::vector<Mark>& periodic, double ticksPerUs, const S
   spread.lateWorstUs = late.back();
   std::sort(us.begin(), us.end());
   spread.medianUs = Quantile(us, 0.5);
-  spread.p99Us = Quantile(us, 0.99);
-  spread.p999Us = Quantile(us, 0.999);
   spread.worstUs = us.back();
   return spread;
 }

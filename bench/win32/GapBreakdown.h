@@ -14,10 +14,7 @@
 namespace bench {
 
 struct GapSpread {
-  std::size_t count = 0;
   double medianUs = 0;
-  double p99Us = 0;
-  double p999Us = 0;
   double worstUs = 0;
   std::size_t longerThanPeriod = 0;  // each of these may have lost the interrupt after it
   // Interrupts that fell due within a gap longer than the period: lost because the worker took
