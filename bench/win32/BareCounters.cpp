@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "bench/BenchBank.h"
 #include "driver/TALWDM.h"
+#include "threading/Mutex.h"
 #include "ui/Form.h"
 #include "ui/Thread.h"
 #include "ui/win32/Application.h"
@@ -42,6 +44,45 @@ LRESULT CALLBACK CountMessages(HWND window, UINT message, WPARAM wParam, LPARAM 
   ++counts[wParam];
   return 1;
 }
+
+// The SendMessage floor's workers send only while the window's thread pumps. A message sent from
+// another thread is answered inside PeekMessage, which returns only once none is left: with
+// every card sending again at once, the pump would never get back to its clock. Between two
+// pumps a worker holds its interrupt, as a hand-off's report waits for the loop's next turn.
+class PumpingGate {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  void OpenUntil(Clock::time_point until) {
+    {
+      const std::lock_guard lock(mutex_);
+      until_ = until.time_since_epoch().count();
+    }
+    opened_.notify_all();
+  }
+
+  void End() {
+    {
+      const std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    opened_.notify_all();
+  }
+
+  // Blocks while the window's thread is not pumping; false once the workers are to end.
+  bool WaitUntilPumping() {
+    std::unique_lock lock(mutex_);
+    opened_.wait(lock,
+                 [this] { return ended_ || Clock::now().time_since_epoch().count() < until_; });
+    return !ended_;
+  }
+
+ private:
+  threading::Mutex mutex_;
+  threading::ConditionVariable opened_;
+  Clock::rep until_ = 0;  // under mutex_
+  bool ended_ = false;    // under mutex_
+};
 
 // Every message due, and the messages sent from other threads, until `until`.
 void PumpUntil(std::chrono::steady_clock::time_point until) {
@@ -94,20 +135,24 @@ void CountThroughSendMessage(int cards, const Measure& measure) {
   ShowWindow(window, SW_SHOWNORMAL);
   UpdateWindow(window);
 
-  std::atomic<bool> stop{false};
+  PumpingGate gate;
   std::atomic<int> running{cards};
   std::vector<std::thread> workers;
+  workers.reserve(static_cast<std::size_t>(cards));
   for (int card = 0; card < cards; ++card) {
     workers.emplace_back([&, card] {
-      while (!stop.load() && WaitForIRQ(card) != 0) {
+      while (WaitForIRQ(card) != 0 && gate.WaitUntilPumping()) {
         SendMessageW(window, kCount, static_cast<WPARAM>(card), 0);
       }
       --running;
     });
   }
-  measure(
-      [](std::chrono::milliseconds time) { PumpUntil(std::chrono::steady_clock::now() + time); });
-  stop = true;
+  measure([&gate](std::chrono::milliseconds time) {
+    const auto until = std::chrono::steady_clock::now() + time;
+    gate.OpenUntil(until);
+    PumpUntil(until);
+  });
+  gate.End();
   // The workers' last messages are answered while they end.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGenerousMs);
   while (running.load() > 0 && std::chrono::steady_clock::now() < deadline) {

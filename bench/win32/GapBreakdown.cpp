@@ -43,11 +43,6 @@ double LateUs(const Mark& returned, double ticksPerUs, const Schedule& schedule)
   return std::fmod(us, schedule.periodUs);
 }
 
-double Quantile(const std::vector<double>& sorted, double fraction) {
-  const auto at = static_cast<std::size_t>(fraction * static_cast<double>(sorted.size() - 1) + 0.5);
-  return sorted[std::min(at, sorted.size() - 1)];
-}
-
 std::string MessageName(std::uint32_t message) {
   switch (message) {
     case WM_PAINT:
@@ -212,7 +207,6 @@ GapSpread SpreadOf(const std::vector<Mark>& periodic, double ticksPerUs, const S
       spread.lostInLongGaps += static_cast<std::size_t>(due(gap.begun) - due(gap.returned));
     }
   }
-  spread.count = us.size();
   if (us.empty()) return spread;
   spread.longerThanPeriod = static_cast<std::size_t>(
       std::count_if(us.begin(), us.end(), [&](double gap) { return gap > schedule.periodUs; }));
@@ -222,8 +216,6 @@ GapSpread SpreadOf(const std::vector<Mark>& periodic, double ticksPerUs, const S
   spread.lateWorstUs = late.back();
   std::sort(us.begin(), us.end());
   spread.medianUs = Quantile(us, 0.5);
-  spread.p99Us = Quantile(us, 0.99);
-  spread.p999Us = Quantile(us, 0.999);
   spread.worstUs = us.back();
   return spread;
 }
@@ -272,6 +264,12 @@ std::vector<GapSteps> LongestGaps(const std::vector<Mark>& periodic,
     longest.push_back(traced.steps);
   }
   return longest;
+}
+
+double Quantile(const std::vector<double>& sorted, double fraction) {
+  const auto at =
+      static_cast<std::size_t>(std::lround(fraction * static_cast<double>(sorted.size() - 1)));
+  return sorted[std::min(at, sorted.size() - 1)];
 }
 
 }  // namespace bench

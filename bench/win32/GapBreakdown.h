@@ -14,10 +14,7 @@
 namespace bench {
 
 struct GapSpread {
-  std::size_t count = 0;
   double medianUs = 0;
-  double p99Us = 0;
-  double p999Us = 0;
   double worstUs = 0;
   std::size_t longerThanPeriod = 0;  // each of these may have lost the interrupt after it
   // Interrupts that fell due within a gap longer than the period: lost because the worker took
@@ -60,6 +57,9 @@ struct StepSpread {
   double toReleasedUs = 0;  // finished to the worker released
   double toNextWaitUs = 0;  // released to the next wait begun
 };
+
+// The value at `fraction` of values sorted from the least, by the nearest rank.
+double Quantile(const std::vector<double>& sorted, double fraction);
 
 // The name a window's handle is shown by.
 using WindowNames = std::function<std::string(std::uint32_t window)>;

@@ -355,8 +355,7 @@ std::optional<double> QuantileUs(const std::vector<double>& sorted, double fract
   if (sorted.empty() || static_cast<double>(sorted.size()) * (1 - fraction) < kGapsBeyondQuantile) {
     return std::nullopt;
   }
-  const auto at = static_cast<std::size_t>(fraction * static_cast<double>(sorted.size() - 1) + 0.5);
-  return sorted[std::min(at, sorted.size() - 1)];
+  return bench::Quantile(sorted, fraction);
 }
 
 std::string MsOr(std::optional<double> us) { return us ? Ms(*us) : "–"; }
