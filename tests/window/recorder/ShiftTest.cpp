@@ -288,6 +288,7 @@ TEST_F(RecorderShift, AFloodTurnsTheRingOverAndBothMarksAreKeptFoundCutAndReplay
   ASSERT_GE(keptParts, 2U);
   ASSERT_EQ(keptFirst.rfind(folder_ + L"shift-mark1-", 0), 0U) << Narrow(keptFirst);
   std::wstring marks;
+  std::string everyMark;  // of every kept part, to tell an unlooked-for mark by
   for (std::uint32_t part = 1; part <= keptParts; ++part) {
     const std::wstring name = part == 1 ? keptFirst
                                         : keptFirst.substr(0, keptFirst.size() - 6) + L".part" +
@@ -295,13 +296,19 @@ TEST_F(RecorderShift, AFloodTurnsTheRingOverAndBothMarksAreKeptFoundCutAndReplay
     const Outcome check = Cardctl("check \"" + Narrow(name) + "\"");
     EXPECT_EQ(check.exitCode, 0U) << check.out << check.err;
     if (part == keptParts) marks = name;
+    const std::string listed = Cardctl("summary \"" + Narrow(name) + "\"").out;
+    for (std::size_t at = listed.find("\nmark "); at != std::string::npos;
+         at = listed.find("\nmark ", at + 1))
+      everyMark += "part " + std::to_string(part) + ": " +
+                   listed.substr(at + 1, listed.find('\n', at + 1) - at);
   }
   const Outcome summary = Cardctl("summary \"" + Narrow(marks) + "\"");
   EXPECT_EQ(summary.exitCode, 0U) << summary.err;
   EXPECT_TRUE(std::regex_search(summary.out,
                                 std::regex("\nmark 1 at [0-9.]+ s \\(line [0-9]+\\): the first "
                                            "wait to fail with error 31, of card 8\n")))
-      << summary.out;
+      << summary.out << "the kept parts' marks:\n"
+      << everyMark;
   EXPECT_TRUE(std::regex_search(
       summary.out,
       std::regex("\nmark 2 at [0-9.]+ s \\(line [0-9]+\\): made in the recorder's box\n")))
