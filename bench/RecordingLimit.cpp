@@ -1,4 +1,4 @@
-// A timed run: a recording written through the recorder until its default limit by a storming
+// A timed run: a recording written through the recorder until a limit of 256 MB by a storming
 // card's waits, then read as `cardctl check FILE` reads it and as the bank loads the file
 // CARDSIM_REPLAY names and reads on. Both must take it, with the recorder's note as its last line,
 // and the file must be within the limit. Prints each step's time, then one line a goal: the file's
@@ -36,6 +36,8 @@ namespace {
 
 namespace ops = driver::operations;
 using Clock = std::chrono::steady_clock;
+// A limit as a customer may set one (CARDREC_MAX_MB=256): a few minutes of a flood.
+constexpr std::uint32_t kLimitMegabytes = 256;
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -45,9 +47,9 @@ double SecondsSince(Clock::time_point start) {
 void Record(const std::string& path) {
   const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   std::atomic<bool> ended{false};
-  recorder::Recording recording(
-      std::make_unique<recorder::SystemFile>(descriptor), {{"TALWDM", "TALWDM.dll"}},
-      recorder::Recording::kDefaultMaxMegabytes, [&ended](const std::string&) { ended = true; });
+  recorder::Recording recording(std::make_unique<recorder::SystemFile>(descriptor),
+                                {{"TALWDM", "TALWDM.dll"}}, kLimitMegabytes,
+                                [&ended](const std::string&) { ended = true; });
   recorder::Capture<ops::GetNumCards>(recording, &::GetNumCards);
   std::uint32_t deviceId = 0;
   std::uint32_t base = 0;
@@ -102,7 +104,7 @@ int main() {
   const auto start = Clock::now();
   Record(path);
   const std::uintmax_t bytes = std::filesystem::file_size(path);
-  const std::uintmax_t limit = std::uintmax_t{recorder::Recording::kDefaultMaxMegabytes} << 20;
+  const std::uintmax_t limit = std::uintmax_t{kLimitMegabytes} << 20;
   const std::uint32_t lines = LinesOf(path);
   std::printf("record wrote %ju bytes in %.3f s, %u lines\n", bytes, SecondsSince(start), lines);
   const bool within = bench::PrintGoal({"record, the file's size", std::to_string(bytes) + " bytes",

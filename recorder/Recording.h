@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,14 +39,15 @@ class CARDREC_API Recording {
   // The queue's bytes (some 8,000 calls' lines): beyond them a caller's line is dropped, and a
   // note says how many were.
   static constexpr std::size_t kQueueBytes = std::size_t{1} << 20;
-  static constexpr std::uint32_t kDefaultMaxMegabytes = recording::kLongestRecording >> 20;
+  // No limit but the disk's room: the bank and cardctl read a recording of any length.
+  static constexpr std::uint32_t kNoLimit = std::numeric_limits<std::uint32_t>::max();
   // Told once, on the writer thread, why the recording ended before its time.
   using Ended = std::function<void(const std::string& why)>;
 
   // Takes `file`, queues the header and starts the writer thread. The file ends before it passes
-  // `maxMegabytes` (of 1,048,576 bytes; 1 to kDefaultMaxMegabytes), its note included.
+  // `maxMegabytes` (of 1,048,576 bytes, at least 1), its note included.
   Recording(std::unique_ptr<Output> file, const HeaderFields& header,
-            std::uint32_t maxMegabytes = kDefaultMaxMegabytes, Ended ended = {});
+            std::uint32_t maxMegabytes = kNoLimit, Ended ended = {});
   Recording(const Recording&) = delete;
   Recording& operator=(const Recording&) = delete;
   // Writes what is queued, ends the writer thread and closes the file.

@@ -13,11 +13,10 @@ namespace recorder {
 namespace {
 
 // A part's size: an eighth of what is kept, so that the disk holds at most an eighth more, and
-// at most half the longest recording the bank replays, so that a part with its first lines
-// replays alone.
+// at most 128 MiB, so that a part is soon whole and a mark's kept file soon made.
 constexpr std::uint64_t kPartsInTheRing = 8;
 constexpr std::uint64_t kLeastPartBytes = std::uint64_t{1} << 20;
-constexpr std::uint64_t kMostPartBytes = recording::kLongestRecording / 2;
+constexpr std::uint64_t kMostPartBytes = std::uint64_t{128} << 20;
 
 // The lines a part begins with, as the recorder writes them: the discovery's calls and notes.
 bool InDiscovery(std::string_view line) {

@@ -26,10 +26,6 @@ inline constexpr std::int64_t kFormatVersion = 1;
 // A line's bound, its '\n' not counted (the bank's bound of any line of a file it reads): room
 // for a buffer of the longest kind below in hex beside the line's other fields.
 inline constexpr std::size_t kLongestLine = 65536;
-// The largest limit the recorder takes: minutes of a card that floods the panel with interrupts
-// (about 1 MB a second on our machines). The bank and cardctl read a recording of any length as a
-// stream; a longer session is kept as a ring of parts (recorder/Ring.h).
-inline constexpr std::uint64_t kLongestRecording = std::uint64_t{256} << 20;
 // The longest note that ends a recording, its '\n' counted.
 inline constexpr std::size_t kLongestEndNote = 1024;
 // The room a recording keeps before its limit: the line that crosses where it stops, whole, and

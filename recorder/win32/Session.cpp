@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <optional>
 #include <utility>
 
@@ -40,8 +39,8 @@ void KeepLoaded() {
                      reinterpret_cast<LPCWSTR>(&kInThisModule), &module);
 }
 
-// The most megabytes CARDREC_KEEP_MB takes: a terabyte.
-constexpr std::uint32_t kMostKeptMegabytes = std::uint32_t{1} << 20;
+// The most megabytes CARDREC_MAX_MB and CARDREC_KEEP_MB take: a terabyte.
+constexpr std::uint32_t kMostMegabytes = std::uint32_t{1} << 20;
 
 // A variable's whole number of megabytes from 1 to `most`; none when it is not one.
 std::optional<std::uint32_t> Megabytes(const std::string& text, std::uint32_t most) {
@@ -54,20 +53,17 @@ std::optional<std::uint32_t> Megabytes(const std::string& text, std::uint32_t mo
   return std::nullopt;
 }
 
-// CARDREC_MAX_MB, or the default; a value that is not a whole number of megabytes is a problem
-// for the box.
+// CARDREC_MAX_MB, or no limit but the disk's room; a value that is not a whole number of
+// megabytes is a problem for the box.
 std::uint32_t MaxMegabytes(std::string& problem) {
   const auto value = Environment(L"CARDREC_MAX_MB");
-  if (!value) return Recording::kDefaultMaxMegabytes;
+  if (!value) return Recording::kNoLimit;
   const std::string text = Utf8(*value);
-  if (const std::optional<std::uint32_t> megabytes =
-          Megabytes(text, Recording::kDefaultMaxMegabytes))
+  if (const std::optional<std::uint32_t> megabytes = Megabytes(text, kMostMegabytes))
     return *megabytes;
   problem = "CARDREC_MAX_MB is \"" + text + "\", not a whole number of megabytes from 1 to " +
-            std::to_string(Recording::kDefaultMaxMegabytes) +
-            " (the longest recording the bank replays): the recording keeps to " +
-            std::to_string(Recording::kDefaultMaxMegabytes) + " MB.";
-  return Recording::kDefaultMaxMegabytes;
+            std::to_string(kMostMegabytes) + ": the recording has no limit but the disk's room.";
+  return Recording::kNoLimit;
 }
 
 // CARDREC_KEEP_MB: the ring's megabytes, none without it; a value that is not a whole number of
@@ -76,10 +72,10 @@ std::optional<std::uint32_t> KeepMegabytes(std::string& problem) {
   const auto value = Environment(L"CARDREC_KEEP_MB");
   if (!value) return std::nullopt;
   const std::string text = Utf8(*value);
-  const std::optional<std::uint32_t> megabytes = Megabytes(text, kMostKeptMegabytes);
+  const std::optional<std::uint32_t> megabytes = Megabytes(text, kMostMegabytes);
   if (!megabytes) {
     problem = "CARDREC_KEEP_MB is \"" + text + "\", not a whole number of megabytes from 1 to " +
-              std::to_string(kMostKeptMegabytes) + ": the recording is one file.";
+              std::to_string(kMostMegabytes) + ": the recording is one file.";
   }
   return megabytes;
 }
@@ -156,7 +152,7 @@ Session::Session() {
   const std::optional<std::uint32_t> keepMegabytes = KeepMegabytes(keepProblem);
   if (!keepProblem.empty()) problems.push_back(keepProblem);
   // A ring has no end but the disk's.
-  if (keepMegabytes) maxMegabytes = std::numeric_limits<std::uint32_t>::max();
+  if (keepMegabytes) maxMegabytes = Recording::kNoLimit;
 
   std::string compressProblem;
   const bool compressed = Compressed(compressProblem);

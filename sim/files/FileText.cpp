@@ -49,7 +49,7 @@ std::string TooLarge(const std::string& path, std::optional<std::uint64_t> bytes
            ", the most a scenario or a recording holds";
   }
   return path + ": the file is too large: " + std::to_string(*bytes) +
-         " bytes; a scenario or a recording holds at most " + Sized(kMostFileBytes);
+         " bytes; a scenario holds at most " + Sized(kMostFileBytes);
 }
 
 FileText ReadFileText(const std::string& path) {

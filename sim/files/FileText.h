@@ -15,9 +15,9 @@
 
 namespace cardsim {
 
-// A scenario, read whole, is far smaller than the recorder's largest limit; a recording is read
-// as a stream and bounded by the disk alone.
-inline constexpr std::size_t kMostFileBytes = recording::kLongestRecording;
+// A scenario, read whole, is far smaller than this; a recording is read as a stream and bounded
+// by the disk alone.
+inline constexpr std::size_t kMostFileBytes = std::size_t{256} << 20;
 // A recording's longest line; a scenario's, 255 change-of-state groups of inputs on one line, is
 // under 5 kB.
 inline constexpr std::size_t kMostLineBytes = recording::kLongestLine;

@@ -48,7 +48,7 @@ std::unique_ptr<recorder::Output> FileOn(TestDisk& disk, bool compressed) {
 }
 
 std::unique_ptr<Recording> Start(TestDisk& disk, std::vector<std::string>* told = nullptr,
-                                 std::uint32_t maxMegabytes = Recording::kDefaultMaxMegabytes,
+                                 std::uint32_t maxMegabytes = Recording::kNoLimit,
                                  bool compressed = false) {
   return std::make_unique<Recording>(FileOn(disk, compressed),
                                      recorder::HeaderFields{{"TALWDM", "T"}}, maxMegabytes,
@@ -128,8 +128,7 @@ TEST_P(FullDiskTest, TheFileEndsInWholeLinesAndItsNoteWhereTheReserveHoldsIt) {
   TestDisk disk(GetParam().capacity, GetParam().reserve);
   std::vector<std::string> told;
   {
-    const auto recording =
-        Start(disk, &told, Recording::kDefaultMaxMegabytes, GetParam().compressed);
+    const auto recording = Start(disk, &told, Recording::kNoLimit, GetParam().compressed);
     for (std::uint32_t round = 0; round < 40; ++round) {
       WritePorts(*recording, round * 100, round * 100 + 100);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -376,7 +375,7 @@ TEST_F(RecordingTest, AQueueThatIsFullDropsCallsAndSaysHowMany) {
 // on; then WriteAtExit as the exit makes it. Left as they are: the writer thread stays blocked.
 struct LeftAtExit {
   explicit LeftAtExit(bool compressed)
-      : recording(Start(disk, nullptr, Recording::kDefaultMaxMegabytes, compressed)) {}
+      : recording(Start(disk, nullptr, Recording::kNoLimit, compressed)) {}
   TestDisk disk;
   std::unique_ptr<Recording> recording;
 };

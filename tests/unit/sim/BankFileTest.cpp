@@ -93,10 +93,10 @@ TEST_F(BankFileTest, AHostileFileIsOneLineNamingItAndItsProblem) {
       // No writer ever comes.
       {Fifo("fifo.toml"), kNotAFile, true},
       {Sparse("large.jsonl", (std::uintmax_t{4} << 30) + 1),
-       ": the file is too large: 4294967297 bytes; a scenario or a recording holds at most 256 "
+       ": the file is too large: 4294967297 bytes; a scenario holds at most 256 "
        "MiB"},
       {Sparse("line.toml", 300'000'000),
-       ": the file is too large: 300000000 bytes; a scenario or a recording holds at most 256 MiB"},
+       ": the file is too large: 300000000 bytes; a scenario holds at most 256 MiB"},
       {Write("long.toml", "# a\n" + std::string(cardsim::kMostLineBytes + 1, 'x') + "\n"),
        ":2: the line is longer than 65536 bytes"},
       {Write("long.jsonl", std::string(kRecording) + "{\"note\":\"" +

@@ -77,10 +77,10 @@ class HostileFiles {
         // A link to a device, made by the build (tests/window/cardctl/CMakeLists.txt).
         {HOSTILE_DEVICE_LINK, kNotAFile},
         {Made("large.jsonl", "", (LONGLONG{5} << 30)).Path(),
-         ": the file is too large: 5368709120 bytes; a scenario or a recording holds at most 256 "
+         ": the file is too large: 5368709120 bytes; a scenario holds at most 256 "
          "MiB"},
         {Made("line.toml", "", 300'000'000).Path(),
-         ": the file is too large: 300000000 bytes; a scenario or a recording holds at most 256 "
+         ": the file is too large: 300000000 bytes; a scenario holds at most 256 "
          "MiB"},
         {Made("long.toml", "# x\n" + std::string(70000, 'x') + "\n").Path(),
          ":2: the line is longer than 65536 bytes"},
