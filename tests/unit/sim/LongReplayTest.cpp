@@ -17,6 +17,18 @@
 
 namespace {
 
+// The replay reads on in the calling thread, under the bank's mutex: there is no thread of its
+// own for TSan to watch, and its ten-fold slowdown over these hundreds of thousands of calls took
+// minutes on CI's two cores. The native and ASan runs cover them.
+class LongReplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "no thread of the replay's own to watch, and minutes under TSan";
+#endif
+  }
+};
+
 constexpr int kWatchdog = 0;
 // Over several of the reader's pieces.
 constexpr int kTemperatures = 150'000;
@@ -42,7 +54,7 @@ int DifferingTemperatures(int count) {
   return differing;
 }
 
-TEST(LongReplayTest, EveryCallIsAnsweredAsRecordedAndEveryUnmadeOneCounted) {
+TEST_F(LongReplayTest, EveryCallIsAnsweredAsRecordedAndEveryUnmadeOneCounted) {
   // Every other reading of the temperature came with a status the panel no longer asks.
   std::string text = Discovery();
   for (int k = 0; k < kTemperatures; ++k) {
@@ -74,7 +86,7 @@ TEST(LongReplayTest, EveryCallIsAnsweredAsRecordedAndEveryUnmadeOneCounted) {
 
 // The verdict reads the recording to its end: a recorded call the panel never made, far past
 // what the replay has read, is still one.
-TEST(LongReplayTest, TheCallsNeverMadeToTheRecordingsEndAreCounted) {
+TEST_F(LongReplayTest, TheCallsNeverMadeToTheRecordingsEndAreCounted) {
   std::string text = Discovery();
   for (int k = 0; k < kTemperatures; ++k) text += Temperature(k) + "\n";
   const TextFile recording("unmade.jsonl", text);
@@ -93,7 +105,7 @@ TEST(LongReplayTest, TheCallsNeverMadeToTheRecordingsEndAreCounted) {
 
 // A replay holds a bounded window of its recording: the calls the panel falls far behind on are
 // passed as they are read, each a divergence, and counted all the same.
-TEST(LongReplayTest, CallsFarBehindThePanelArePassedAndCounted) {
+TEST_F(LongReplayTest, CallsFarBehindThePanelArePassedAndCounted) {
   constexpr int kMany = 300'000;
   std::string text = Discovery();
   for (int k = 0; k < kMany; ++k) text += Temperature(k) + "\n" + Status(k) + "\n";
@@ -119,7 +131,7 @@ TEST(LongReplayTest, CallsFarBehindThePanelArePassedAndCounted) {
 // The panel's own timer pets past the recorded pets as long as the person takes, which is no
 // divergence: the replay reads on for them no further than its window, and passes nothing the
 // panel has still to ask.
-TEST(LongReplayTest, PetsBeyondTheRecordedPassNoCallStillToCome) {
+TEST_F(LongReplayTest, PetsBeyondTheRecordedPassNoCallStillToCome) {
   constexpr int kMany = 400'000;
   std::string text = Discovery();
   text += CallLine("WDGPet", 0.5, 0.5, R"("card":0,"result":1)") + "\n";
@@ -137,7 +149,7 @@ TEST(LongReplayTest, PetsBeyondTheRecordedPassNoCallStillToCome) {
 
 // A line past the first part that cannot be read ends the recording there: the verdict names it
 // and says no "no divergence", which cardctl replay would take for a pass.
-TEST(LongReplayTest, ALineThatCannotBeReadFarIntoTheRecordingEndsItsVerdict) {
+TEST_F(LongReplayTest, ALineThatCannotBeReadFarIntoTheRecordingEndsItsVerdict) {
   std::string text = Discovery();
   for (int k = 0; k < kTemperatures; ++k) text += Temperature(k) + "\n";
   const TextFile recording("broken.jsonl", text + "{\n" + Temperature(kTemperatures) + "\n");
@@ -157,7 +169,7 @@ TEST(LongReplayTest, ALineThatCannotBeReadFarIntoTheRecordingEndsItsVerdict) {
   EXPECT_EQ(report.back(), "the recording could not be read on: no divergence up to that line");
 }
 
-TEST(LongReplayTest, OnTheClockEveryEventFallsDueInItsTurn) {
+TEST_F(LongReplayTest, OnTheClockEveryEventFallsDueInItsTurn) {
   std::string text = Discovery();
   for (int k = 0; k < kTemperatures; ++k) {
     text += CallLine("WaitForIRQ", k, k + 1, R"("card":0,"result":1)") + "\n";
