@@ -152,11 +152,17 @@ void InTheLastPart(const ReplayedPanel& window, bool recorded) {
 struct FloodedPanel : RecordedPanel {
   ReplayedPanel window{main};
 
-  // Every flooding card's wait begun: each wait is met at once.
+  // Every flooding card's wait begun: each wait is met at once. Each click is seen to land
+  // before the next card is chosen: the choice is a sent message, taken before a click still in
+  // the input queue, which would then start a second worker on the next card, whose wait the
+  // driver refuses and the recorder marks.
   void Flood() const {
     for (int card = 0; card < kFloods; ++card) {
       window.Choose(card);
       window.Click("Detect Generic IRQs");
+      window.AwaitLogEnd(
+          "Detecting generic IRQs; generate IRQs to see this sample count them. Press \"Abort IRQ "
+          "Detect\" to cancel when done.\r\n\r\n");
     }
   }
 };
